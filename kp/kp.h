@@ -1,0 +1,170 @@
+// kp.h - one 0/1 knapsack subproblem: its items in efficiency order, the
+// aggregation trees over them, the linear-relaxation bound, incremental fixing,
+// cost-based filtering and knapsack cover cuts.
+//
+// The class is a plain record: every member is public so that callers (and the
+// tests) can read the state the operations leave. One header declares it; the
+// members are implemented in one file per concern:
+//   kp.cpp             construction, storage, limits and totals
+//   kp_order.cpp       normalisation of items and their efficiency order
+//   kp_trees.cpp       aggregation trees and their dump
+//   kp_bound.cpp       linear-relaxation (Dantzig) bound
+//   kp_update.cpp      fixing and releasing items, tree upkeep
+//   kp_filter.cpp      filter entry and the stop item shared by two subproblems
+//   kp_filter_zero.cpp filtering non-positive items to zero
+//   kp_filter_one.cpp  filtering positive items to one
+//   kp_reference.cpp   plain probing checks of the two filters
+//   kp_cuts.cpp        extended and rounded cover cuts
+//
+// Vocabulary. An item with negative weight is complemented: its normalised
+// variable y stands for 1 - x, with normalised weight -w and profit -p, so all
+// normalised weights are >= 0. Items with normalised profit > 0 are positive,
+// the others non-positive. A position is an item's place in this subproblem's
+// order: positive items first by decreasing efficiency, then the non-positive
+// ones by increasing profit. Trees are complete binary trees in arrays indexed
+// from 1 (children of k are 2k and 2k+1); fixState speaks of y: 255 free,
+// 0 or 1 fixed.
+#ifndef TWINSIEVE_KP_KP_H
+#define TWINSIEVE_KP_KP_H
+
+// 2^62: as a double, the efficiency of a weightless positive item and the mark
+// of a fixed positive position.
+inline constexpr long long inf = 4611686018427387904LL;
+
+// Tolerance of the one filter's test for a positive (integral) weight.
+inline constexpr double doubleAccuracy = 0.5;
+
+// One item while the items are being ordered; sorted by valComp with qsort.
+struct SortRecord {
+  double primaryKey;    // efficiency (positive item) or normalised profit
+  double secondaryKey;  // normalised weight, or its negation for non-positive
+  double alternateKey;  // tie key for infinite efficiencies
+  long long item;       // item number
+};
+
+// qsort comparison: decreasing primaryKey, then the tie keys (see kp_order.cpp).
+int valComp(const void* a, const void* b);
+
+class KPSUB {
+ public:
+  // --- record (declaration order is part of the interface) -----------------
+  long long examinedCount;      // candidates examined by the filters so far
+  long long itemCount;          // n
+  long long positiveCount;      // positions 0 .. positiveCount-1
+  long long nonPositiveCount;   // positions positiveCount .. n-1
+  int positiveDepth;            // levels above the leaves, positive trees
+  int nonPositiveDepth;         // the same, non-positive tree
+  const long long* weights;     // caller's weights, read during construction
+  const long long* profits;     // caller's profits, read during construction
+  double* baseEfficiency;       // per position, constant
+  long long* baseWeight;        // per position: normalised weight
+  long long* baseProfit;        // per position: normalised profit
+  long long* positionOf;        // per item number
+  long long* itemAt;            // per position
+  unsigned char* complemented;  // per item number: 1 if y = 1 - x
+  long long* freeWeight;        // per position: baseWeight while free, else 0
+  long long* freeProfit;        // per position: baseProfit while free, else 0
+  double* freeEfficiency;       // per position; inf while a positive one is fixed
+  long long residualCapacity;   // capacity left for the free positions
+  long long capacity;           // as last given
+  long long residualThreshold;  // profit still needed from the free positions
+  long long threshold;          // as last given
+  long long nonPositiveWeightSum;  // free weight of the non-positive positions
+  long long nonPositiveProfitSum;  // free profit of the non-positive positions
+  unsigned char* fixState;      // per position: 255, 0 or 1 (of y)
+  unsigned char complementSide; // nonzero: complement subproblem of a pair
+  bool boundValid;              // lpBound and the critical members are current
+  long long criticalPosition;   // critical item of the last bound
+  long long criticalNode;       // its leaf
+  long long filterStop;         // position where the one filter stops, or -1
+  double lpBound;               // relaxation value of the free positive items
+  long long positiveLastNode;
+  long long nonPositiveLastNode;
+  long long positiveFirstLeaf;
+  long long nonPositiveFirstLeaf;
+  long long* profitTree;        // sums of freeProfit over positive positions
+  long long* weightTree;        // sums of freeWeight over positive positions
+  long long filterNode;         // the filters' moving pointer (a tree node)
+  long long profitBeforeCritical;  // free profit ahead of filterNode's block
+  long long weightBeforeCritical;  // free weight ahead of filterNode's block
+  long long* maxWeightP;        // maxima of freeWeight, positive positions
+  long long* maxWeightN;        // maxima of freeWeight, non-positive positions
+  unsigned char* queuedP;       // node already queued for recomputation
+  unsigned char* queuedN;
+  long long oneFilterCursor;    // leaf reached by the one filter's scan
+  long long zeroFilterCursor;   // leaf reached by the zero filter's scan
+  int* borderMarkP;             // -1 left edge, +1 right edge, 0 inside
+  int* borderMarkN;
+  long long positiveLeafBegin;  // where the one filter's scan starts
+  long long nonPositiveLeafBegin;  // where the zero filter's scan starts
+  long long fixedOneProfit;     // caller's profit of the items with x fixed to 1
+  long long fixedComplementedProfit;  // normalised profit of fixed complemented items
+  long long complementedProfitSum;    // caller's profits of complemented items
+  long long complementedWeightSum;    // caller's weights of complemented items
+
+  // Integrality indicator of the computation that set boundValid; returned by
+  // cached upperBound() calls.
+  bool boundIntegral;
+
+  // --- construction, storage, limits (kp.cpp) ------------------------------
+  KPSUB(long long itemCount, const long long* weights, const long long* profits,
+        long long capacity, long long threshold, unsigned char complementSide);
+  ~KPSUB();
+  KPSUB(const KPSUB&) = delete;
+  KPSUB& operator=(const KPSUB&) = delete;
+
+  void allocateMemory();
+  void freeMemory();
+  void deleteTrees();
+  void setNewThreshold(long long threshold);
+  void setNewCapacity(long long capacity);
+  long long getTotalWeight();
+  long long getTotalProfit();
+
+  // --- order and trees (kp_order.cpp, kp_trees.cpp) -------------------------
+  void initialize();
+  void initializeTrees();
+  void printTrees();
+
+  // --- bound (kp_bound.cpp) ------------------------------------------------
+  bool upperBound();
+  double getUpperBound();
+
+  // --- fixing (kp_update.cpp) ----------------------------------------------
+  // codes speak of the caller's x: 0, 1, or 255 (release).
+  bool update(const long long* itemNumbers, long long entryCount,
+              const unsigned char* codes, unsigned char diving);
+  void propagateOneChanges(long long nodeCount, long long* nodes);
+  void propagateZeroChanges(long long nodeCount, long long* nodes);
+
+  // --- filtering (kp_filter.cpp, kp_filter_zero.cpp, kp_filter_one.cpp) -----
+  long long filter(long long* ones, long long* zeros, long long& onesCount,
+                   long long& zerosCount);
+  void setFilterStop(long long item);
+  long long getStopItem();
+  long long filterZero(long long* ones, long long* zeros, long long& onesCount,
+                       long long& zerosCount);
+  long long nextZeroFilterItem(long long weightLimit);
+  long long filterOne(long long* ones, long long* zeros, long long& onesCount,
+                      long long& zerosCount);
+  long long nextOneFilterItem(long long weightLimit);
+
+  // --- probing checks (kp_reference.cpp) ------------------------------------
+  long long filterOneStupid(const long long* ones, const long long* zeros,
+                            long long& onesCount, long long& zerosCount);
+  long long filterZeroStupid(const long long* ones, const long long* zeros,
+                             long long& onesCount, long long& zerosCount);
+
+  // --- cuts (kp_cuts.cpp) --------------------------------------------------
+  void generateKnapsackCuts(long long& coverCount, long long*& rowStart,
+                            long long*& rowItems, long long*& rowCoefficients,
+                            long long*& rowBounds,
+                            unsigned char complementVariables,
+                            long long maxCovers);
+  long long modulo(long long a, long long b);
+
+  // --- helpers of the implementation files ---------------------------------
+  // (each concern adds the members it needs below, in its own block)
+};
+
+#endif  // TWINSIEVE_KP_KP_H
