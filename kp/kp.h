@@ -164,7 +164,10 @@ class KPSUB {
   long long modulo(long long a, long long b);
 
   // --- helpers of the implementation files ---------------------------------
-  // (each concern adds the members it needs below, in its own block)
+  // fixing helpers (kp_update.cpp)
+  // zero filter helpers (kp_filter_zero.cpp)
+  // one filter helpers (kp_filter_one.cpp)
+  // cut helpers (kp_cuts.cpp)
 };
 
 #endif  // TWINSIEVE_KP_KP_H
