@@ -1,1 +1,83 @@
-// placeholder
+// kp_bound.cpp - the linear-relaxation (Dantzig) bound: free positive items are
+// taken in efficiency order while they fit, the critical item fractionally.
+// The critical item is found by one descent of the weight tree; the result is
+// cached until a fixing or a capacity change makes it stale.
+#include <cmath>
+#include <limits>
+
+#include "kp/kp.h"
+
+bool KPSUB::upperBound() {
+  if (boundValid) return boundIntegral;
+
+  lpBound = 0.0;
+  long long cap = residualCapacity;
+
+  if (cap < 0) {
+    // No completion respects the capacity.
+    criticalPosition = 0;
+    criticalNode = 1;
+    lpBound = -std::numeric_limits<double>::infinity();
+    weightBeforeCritical = 0;
+    profitBeforeCritical = 0;
+    boundValid = true;
+    boundIntegral = true;
+    return boundIntegral;
+  }
+
+  if (positiveCount == 0) {
+    criticalPosition = 0;
+    criticalNode = positiveLastNode + 1;
+    lpBound = 0.0;
+    weightBeforeCritical = 0;
+    profitBeforeCritical = 0;
+    boundValid = true;
+    boundIntegral = true;
+    return boundIntegral;
+  }
+
+  if (weightTree[1] <= cap) {
+    criticalPosition = positiveCount;
+    criticalNode = positiveLastNode + 1;
+    weightBeforeCritical = weightTree[1];
+    lpBound = static_cast<double>(profitTree[1]);
+    profitBeforeCritical = profitTree[1];
+    boundValid = true;
+    boundIntegral = true;
+    return boundIntegral;
+  }
+
+  // Descend: a left subtree that fits is taken whole and the walk moves to its
+  // right sibling; otherwise it enters the subtree. The subtree entered never
+  // fits, so the walk ends on an existing leaf.
+  // The profit ahead of the critical item is also summed exactly: the filters
+  // compare it with the threshold as an integer, and a double sum stops being
+  // exact beyond 2^53.
+  long long current = 1;
+  long long profitAhead = 0;
+  for (long long k = 2; k <= positiveLastNode; k *= 2) {
+    if (weightTree[k] <= cap) {
+      cap -= weightTree[k];
+      lpBound += static_cast<double>(profitTree[k]);
+      profitAhead += profitTree[k];
+      ++k;
+    }
+    current = k;
+  }
+
+  criticalNode = filterNode = current;
+  criticalPosition = current - positiveFirstLeaf;
+  weightBeforeCritical = residualCapacity - cap;
+  profitBeforeCritical = profitAhead;
+  lpBound += static_cast<double>(cap) * freeEfficiency[criticalPosition];
+  boundValid = true;
+  boundIntegral = static_cast<double>(cap) <= 1e-8;
+  return boundIntegral;
+}
+
+double KPSUB::getUpperBound() {
+  if (!boundValid) upperBound();
+  return static_cast<double>(fixedOneProfit) +
+         (static_cast<double>(complementedProfitSum) + lpBound) +
+         static_cast<double>(fixedComplementedProfit);
+}

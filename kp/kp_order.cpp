@@ -1,1 +1,108 @@
-// placeholder
+// kp_order.cpp - normalisation of the caller's items and their efficiency
+// order: complemented items, the split into positive and non-positive items,
+// positions, the per-position arrays and the sums of the record.
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "kp/kp.h"
+
+int valComp(const void* a, const void* b) {
+  const SortRecord* ra = static_cast<const SortRecord*>(a);
+  const SortRecord* rb = static_cast<const SortRecord*>(b);
+  if (ra->primaryKey > rb->primaryKey) return -1;
+  if (ra->primaryKey < rb->primaryKey) return 1;
+  // Equal finite keys: heavier first. Equal infinite efficiencies (weightless
+  // positive items): larger profit first.
+  double ka, kb;
+  if (ra->primaryKey < static_cast<double>(inf)) {
+    ka = ra->secondaryKey;
+    kb = rb->secondaryKey;
+  } else {
+    ka = ra->alternateKey;
+    kb = rb->alternateKey;
+  }
+  if (ka > kb) return -1;
+  if (ka < kb) return 1;
+  return 0;
+}
+
+void KPSUB::initialize() {
+  const long long n = itemCount;
+  SortRecord* records = new (std::nothrow) SortRecord[n > 0 ? n : 1]();
+  if (!records) {
+    std::cerr << "Initialize -> Could not allocate memory!\n";
+    std::exit(999);
+  }
+  positiveCount = 0;
+  nonPositiveCount = 0;
+
+  const double infinity = static_cast<double>(inf);
+  for (long long i = 0; i < n; ++i) {
+    fixState[i] = 255;
+    long long w = weights[i];
+    long long p = profits[i];
+    if (w < 0) {
+      complemented[i] = 1;
+      w = -w;
+      p = -p;
+    } else {
+      complemented[i] = 0;
+    }
+    SortRecord& r = records[i];
+    const double dw = static_cast<double>(w);
+    const double dp = static_cast<double>(p);
+    if (p > 0) {
+      r.primaryKey = w > 0 ? dp / dw : infinity;
+      r.secondaryKey = dw;
+      r.alternateKey = dp;
+    } else {
+      r.primaryKey = dp;
+      r.secondaryKey = -dw;
+      r.alternateKey = w > 0 ? dp / dw : -infinity;
+    }
+    r.item = i;
+  }
+
+  if (n > 1) std::qsort(records, static_cast<std::size_t>(n), sizeof(SortRecord), valComp);
+
+  for (long long j = 0; j < n; ++j) {
+    const SortRecord& r = records[j];
+    const long long k = r.item;
+    long long position;
+    const bool positive = r.primaryKey > 0;
+    if (positive) {
+      position = j;
+      ++positiveCount;
+    } else {
+      ++nonPositiveCount;
+      position = n - nonPositiveCount;
+    }
+    positionOf[k] = position;
+    itemAt[position] = k;
+    if (complemented[k]) {
+      residualThreshold -= profits[k];
+      residualCapacity -= weights[k];
+      complementedProfitSum += profits[k];
+      complementedWeightSum += weights[k];
+      freeProfit[position] = -profits[k];
+      freeWeight[position] = -weights[k];
+    } else {
+      freeProfit[position] = profits[k];
+      freeWeight[position] = weights[k];
+    }
+    if (positive) {
+      freeEfficiency[position] = r.primaryKey;
+    } else {
+      nonPositiveWeightSum += freeWeight[position];
+      nonPositiveProfitSum += freeProfit[position];
+      freeEfficiency[position] = r.alternateKey;
+    }
+    baseWeight[position] = freeWeight[position];
+    baseProfit[position] = freeProfit[position];
+    baseEfficiency[position] = freeEfficiency[position];
+  }
+
+  delete[] records;
+  initializeTrees();
+}
