@@ -1,1 +1,200 @@
-// placeholder
+// kp_update.cpp - fixing and releasing items of a KPSUB (KPSUB::update, with
+// its diving mode) and the upkeep of the aggregation trees above the changed
+// leaves (propagateOneChanges, propagateZeroChanges).
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "kp/kp.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* message) {
+  std::cerr << message;
+  std::exit(999);
+}
+
+// Codes speak of the caller's x; fixState speaks of y, and y = 1 - x for a
+// complemented item. Release (255) means the same on both sides.
+inline unsigned char targetState(unsigned char code, unsigned char isComplemented) {
+  if (isComplemented && code != 255) return static_cast<unsigned char>(1 - code);
+  return code;
+}
+
+inline long long maxOf(long long a, long long b) { return a > b ? a : b; }
+
+}  // namespace
+
+bool KPSUB::update(const long long* itemNumbers, long long entryCount,
+                   const unsigned char* codes, unsigned char diving) {
+  if (entryCount == 0) return true;
+
+  // Every entry is judged against the fixings in force before the request, so
+  // a refused request leaves the subproblem exactly as it was.
+  if (diving) {
+    for (long long e = 0; e < entryCount; ++e) {
+      const long long item = itemNumbers[e];
+      const long long p = positionOf[item];
+      const unsigned char s = fixState[p];
+      const unsigned char t = targetState(codes[e], complemented[item]);
+      if (t == s) continue;
+      if (t == 255) fail("diving operation attempts to reset a variable!!!\n");
+      if (s != 255) return false;  // 0 <-> 1: contradicts a fixing in force
+    }
+  }
+
+  boundValid = false;
+
+  // One processed entry queues at most one parent, in one of the two lists.
+  const std::size_t listLength = static_cast<std::size_t>(entryCount);
+  long long* positiveChanges = new (std::nothrow) long long[listLength];
+  long long* nonPositiveChanges = new (std::nothrow) long long[listLength];
+  if (!positiveChanges || !nonPositiveChanges) fail("Set -> Out of Memory!\n");
+  long long positiveChangeCount = 0;
+  long long nonPositiveChangeCount = 0;
+
+  const double fixedEfficiency = static_cast<double>(inf);
+
+  for (long long e = 0; e < entryCount; ++e) {
+    const long long item = itemNumbers[e];
+    const long long p = positionOf[item];
+    const unsigned char s = fixState[p];
+    const unsigned char c = complemented[item];
+    const unsigned char t = targetState(codes[e], c);
+    if (t == s) continue;
+
+    const long long W = baseWeight[p];
+    const long long P = baseProfit[p];
+    const bool positive = p < positiveCount;
+
+    if (t == 1) {
+      residualCapacity -= W;
+      residualThreshold -= P;
+    }
+    if (s == 1) {
+      residualCapacity += W;
+      residualThreshold += P;
+    }
+
+    // The caller's x is 1 where y = 1 for a plain item and where y = 0 for a
+    // complemented one; the caller's profit of a complemented item is -P.
+    if (c == 0) {
+      if (t == 1) fixedOneProfit += P;
+      if (s == 1) fixedOneProfit -= P;
+    } else {
+      if (t == 0) fixedOneProfit -= P;
+      if (s == 0) fixedOneProfit += P;
+      if (s == 255) fixedComplementedProfit += P;
+      if (t == 255) fixedComplementedProfit -= P;
+    }
+
+    long long leaf;
+    if (positive) {
+      leaf = positiveFirstLeaf + p;
+      if (s == 255) {
+        freeWeight[p] = 0;
+        freeProfit[p] = 0;
+        freeEfficiency[p] = fixedEfficiency;
+        profitTree[leaf] = 0;
+        weightTree[leaf] = 0;
+        maxWeightP[leaf] = 0;
+      } else if (t == 255) {
+        freeWeight[p] = W;
+        freeProfit[p] = P;
+        freeEfficiency[p] = baseEfficiency[p];
+        profitTree[leaf] = P;
+        weightTree[leaf] = W;
+        maxWeightP[leaf] = W;
+      }
+    } else {
+      leaf = nonPositiveFirstLeaf + p - positiveCount;
+      if (s == 255) {
+        freeWeight[p] = 0;
+        freeProfit[p] = 0;
+        nonPositiveWeightSum -= W;
+        nonPositiveProfitSum -= P;
+        if (complementSide) maxWeightN[leaf] = 0;
+      } else if (t == 255) {
+        freeWeight[p] = W;
+        freeProfit[p] = P;
+        nonPositiveWeightSum += W;
+        nonPositiveProfitSum += P;
+        if (complementSide) maxWeightN[leaf] = W;
+      }
+    }
+
+    fixState[p] = t;
+
+    // The parent is queued even for a 0 <-> 1 move that left the leaf as it
+    // was; the marks keep it to one recomputation per request.
+    if (leaf > 1) {
+      const long long parent = leaf / 2;
+      if (positive) {
+        if (!queuedP[parent]) {
+          queuedP[parent] = 1;
+          positiveChanges[positiveChangeCount++] = parent;
+        }
+      } else if (complementSide) {
+        if (!queuedN[parent]) {
+          queuedN[parent] = 1;
+          nonPositiveChanges[nonPositiveChangeCount++] = parent;
+        }
+      }
+    }
+  }
+
+  propagateOneChanges(positiveChangeCount, positiveChanges);
+  propagateZeroChanges(nonPositiveChangeCount, nonPositiveChanges);
+
+  delete[] positiveChanges;
+  delete[] nonPositiveChanges;
+  return true;
+}
+
+// One pass per tree level. All leaves lie on one level, so a pass holds nodes
+// of one level only; the parents for the next pass are written over the front
+// of the list, which never overtakes the reading index.
+void KPSUB::propagateOneChanges(long long nodeCount, long long* nodes) {
+  while (nodeCount > 0) {
+    long long m = 0;
+    for (long long k = 0; k < nodeCount; ++k) {
+      const long long v = nodes[k];
+      queuedP[v] = 0;
+      const long long left = 2 * v;
+      if (left == positiveLastNode) {
+        profitTree[v] = profitTree[left];
+        weightTree[v] = weightTree[left];
+        maxWeightP[v] = maxWeightP[left];
+      } else {
+        profitTree[v] = profitTree[left] + profitTree[left + 1];
+        weightTree[v] = weightTree[left] + weightTree[left + 1];
+        maxWeightP[v] = maxOf(maxWeightP[left], maxWeightP[left + 1]);
+      }
+      if (v > 1 && !queuedP[v / 2]) {
+        queuedP[v / 2] = 1;
+        nodes[m++] = v / 2;
+      }
+    }
+    nodeCount = m;
+  }
+}
+
+void KPSUB::propagateZeroChanges(long long nodeCount, long long* nodes) {
+  while (nodeCount > 0) {
+    long long m = 0;
+    for (long long k = 0; k < nodeCount; ++k) {
+      const long long v = nodes[k];
+      queuedN[v] = 0;
+      const long long left = 2 * v;
+      if (left == nonPositiveLastNode)
+        maxWeightN[v] = maxWeightN[left];
+      else
+        maxWeightN[v] = maxOf(maxWeightN[left], maxWeightN[left + 1]);
+      if (v > 1 && !queuedN[v / 2]) {
+        queuedN[v / 2] = 1;
+        nodes[m++] = v / 2;
+      }
+    }
+    nodeCount = m;
+  }
+}
