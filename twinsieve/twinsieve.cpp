@@ -1,1 +1,123 @@
-// placeholder
+// twinsieve.cpp - the twin-subproblem propagator: construction of the primary
+// and complement subproblems, the joint filter with crossed stop items, and
+// the updates and limit changes that keep both sides in step.
+#include "twinsieve/twinsieve.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "kp/kp.h"
+
+Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
+                     const long long* profits, long long capacity_, long long profitThreshold_)
+    : examinedCount(0),
+      primarySub(nullptr),
+      complementSub(nullptr),
+      capacity(capacity_),
+      profitThreshold(profitThreshold_),
+      numberOfItems(numberOfItems_),
+      totalProfit(0),
+      totalWeight(0) {
+  primarySub = new (std::nothrow)
+      KPSUB(numberOfItems, weights, profits, capacity, profitThreshold, 0);
+  if (primarySub) {
+    // Totals are read before anything is fixed: only then are they the plain sums.
+    const long long w = primarySub->getTotalWeight();
+    const long long p = primarySub->getTotalProfit();
+    complementSub = new (std::nothrow)
+        KPSUB(numberOfItems, profits, weights, p - profitThreshold, w - capacity, 1);
+    totalProfit = primarySub->getTotalProfit();
+    totalWeight = primarySub->getTotalWeight();
+  }
+  if (!primarySub || !complementSub) {
+    std::cerr << "Twinsieve Constructor -> Sub-KPs could not be allocated!\n";
+    std::exit(999);
+  }
+}
+
+Twinsieve::~Twinsieve() {
+  delete primarySub;
+  delete complementSub;
+}
+
+long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCount,
+                            long long& zerosCount, unsigned char reportOnly) {
+  primarySub->upperBound();
+  const double bound = primarySub->getUpperBound();
+  if (static_cast<double>(profitThreshold) > bound) return -1;
+
+  const long long onesOnEntry = onesCount;
+  const long long zerosOnEntry = zerosCount;
+
+  complementSub->upperBound();
+  primarySub->setFilterStop(complementSub->getStopItem());
+  primarySub->filter(ones, zeros, onesCount, zerosCount);
+  complementSub->setFilterStop(primarySub->getStopItem());
+  // What must be 1 in the complement must be 0 here, and the other way round.
+  complementSub->filter(zeros, ones, zerosCount, onesCount);
+  examinedCount = complementSub->examinedCount + primarySub->examinedCount;
+
+  if (reportOnly) return onesCount + zerosCount;
+
+  const long long newOnes = onesCount - onesOnEntry;
+  const long long newZeros = zerosCount - zerosOnEntry;
+  // Sized from the counts, so the codes cover exactly the entries handed on.
+  unsigned char* codes = new unsigned char[newOnes + newZeros];
+  for (long long k = 0; k < newOnes; ++k) codes[k] = 1;
+  for (long long k = newOnes; k < newOnes + newZeros; ++k) codes[k] = 0;
+
+  bool accepted = update(ones + onesOnEntry, newOnes, codes, 1);
+  if (accepted) accepted = update(zeros + zerosOnEntry, newZeros, codes + newOnes, 1);
+  delete[] codes;
+  if (!accepted) return -1;
+  return onesCount + zerosCount;
+}
+
+bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
+                       const unsigned char* codes, unsigned char diving) {
+  if (!primarySub->update(itemNumbers, entryCount, codes, diving)) return false;
+
+  unsigned char* complementCodes = new unsigned char[entryCount];
+  for (long long k = 0; k < entryCount; ++k) {
+    if (codes[k] == 0)
+      complementCodes[k] = 1;
+    else if (codes[k] == 1)
+      complementCodes[k] = 0;
+    else
+      complementCodes[k] = 255;
+  }
+  const bool accepted = complementSub->update(itemNumbers, entryCount, complementCodes, diving);
+  delete[] complementCodes;
+  return accepted;
+}
+
+bool Twinsieve::upperBoundProfit() { return primarySub->upperBound(); }
+
+double Twinsieve::getUpperBoundProfit() {
+  primarySub->upperBound();
+  return primarySub->getUpperBound();
+}
+
+// The complement's bound is the most weight that can be left out while the
+// threshold stays reachable.
+double Twinsieve::getLowerBoundWeight() {
+  complementSub->upperBound();
+  return static_cast<double>(totalWeight) - complementSub->getUpperBound();
+}
+
+void Twinsieve::setNewThreshold(long long threshold) {
+  profitThreshold = threshold;
+  primarySub->setNewThreshold(threshold);
+  complementSub->setNewCapacity(totalProfit - threshold);
+}
+
+void Twinsieve::setNewCapacity(long long capacity_) {
+  capacity = capacity_;
+  primarySub->setNewCapacity(capacity_);
+  complementSub->setNewThreshold(totalWeight - capacity_);
+}
+
+long long Twinsieve::getTotalWeight() { return primarySub->getTotalWeight(); }
+
+long long Twinsieve::getTotalProfit() { return primarySub->getTotalProfit(); }

@@ -1,0 +1,56 @@
+// twinsieve.h - the propagator of one 0/1 knapsack constraint (total weight of
+// the chosen items <= capacity, total profit >= profitThreshold), built from
+// two knapsack subproblems that look at the constraint from both sides: the
+// instance itself and its complement, in which an item is 1 exactly when it is
+// 0 in the instance, profits and weights exchange roles and both limits are
+// taken against the totals.
+//
+// Shipped also as the relocatable object module twinsieve.o; it needs the kp
+// code (libkp.a) and utilbox.o at link time.
+#ifndef TWINSIEVE_TWINSIEVE_TWINSIEVE_H
+#define TWINSIEVE_TWINSIEVE_TWINSIEVE_H
+
+class KPSUB;
+
+class Twinsieve {
+ public:
+  // --- record (declaration order is part of the interface) -----------------
+  long long examinedCount;    // filter steps of both subproblems, last filter
+  KPSUB* primarySub;          // owned: weights against capacity
+  KPSUB* complementSub;       // owned: profits against totalProfit - threshold
+  long long capacity;         // current capacity of the instance
+  long long profitThreshold;  // current profit threshold of the instance
+  long long numberOfItems;
+  long long totalProfit;      // sum of all profits, fixed at construction
+  long long totalWeight;      // sum of all weights, fixed at construction
+
+  // The arrays are read by the subproblems' constructors only.
+  Twinsieve(long long numberOfItems, const long long* weights, const long long* profits,
+            long long capacity, long long profitThreshold);
+  ~Twinsieve();
+  Twinsieve(const Twinsieve&) = delete;
+  Twinsieve& operator=(const Twinsieve&) = delete;
+
+  // Lists in ones / zeros (appended at onesCount / zerosCount) the items that
+  // must be 1 / 0 for the threshold to stay reachable; returns the counts'
+  // sum, or -1 when the threshold is out of reach (nothing touched then).
+  // With reportOnly 0 the findings are also applied in diving mode, and -1
+  // means they contradict fixings in force (those applied before stay).
+  long long filter(long long* ones, long long* zeros, long long& onesCount,
+                   long long& zerosCount, unsigned char reportOnly);
+
+  // Codes of the caller's x: 0, 1, 255 (release). True when both sides
+  // accepted; with diving nonzero a contradicting request is refused.
+  bool update(const long long* itemNumbers, long long entryCount, const unsigned char* codes,
+              unsigned char diving);
+
+  bool upperBoundProfit();      // the primary's integrality indicator
+  double getUpperBoundProfit(); // profit bound of every completion
+  double getLowerBoundWeight(); // weight bound of every completion reaching the threshold
+  void setNewThreshold(long long threshold);
+  void setNewCapacity(long long capacity);
+  long long getTotalWeight();
+  long long getTotalProfit();
+};
+
+#endif  // TWINSIEVE_TWINSIEVE_TWINSIEVE_H
