@@ -46,9 +46,16 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   boundValid = false;
 
   // One processed entry queues at most one parent, in one of the two lists.
-  const std::size_t listLength = static_cast<std::size_t>(entryCount);
-  long long* positiveChanges = new (std::nothrow) long long[listLength];
-  long long* nonPositiveChanges = new (std::nothrow) long long[listLength];
+  // A length whose byte size cannot be represented counts as a failed
+  // allocation: new[] would throw for it even in its nothrow form.
+  const unsigned long long maxLength = ~0ULL / (2 * sizeof(long long));
+  long long* positiveChanges = nullptr;
+  long long* nonPositiveChanges = nullptr;
+  if (static_cast<unsigned long long>(entryCount) <= maxLength) {
+    const std::size_t listLength = static_cast<std::size_t>(entryCount);
+    positiveChanges = new (std::nothrow) long long[listLength];
+    nonPositiveChanges = new (std::nothrow) long long[listLength];
+  }
   if (!positiveChanges || !nonPositiveChanges) fail("Set -> Out of Memory!\n");
   long long positiveChangeCount = 0;
   long long nonPositiveChangeCount = 0;
