@@ -11,8 +11,9 @@
 # $<TARGET_FILE:kp> are fine) and nothing else of the project, then runs the
 # program with ARGS and expects EXIT_CODE (default 0). Headers are found under
 # INCLUDE_DIR (default: the source tree; an installed include tree works too).
-# The flags are those of the build: CMAKE_CXX_FLAGS, the flags of the build type, the C++ standard and
-# CMAKE_EXE_LINKER_FLAGS, so that a sanitizer build links its runtime too.
+# The flags are those of the build: CMAKE_CXX_FLAGS, the flags of the build
+# type, the C++ standard and CMAKE_EXE_LINKER_FLAGS, so that a sanitizer build
+# links its runtime too.
 
 set(TWINSIEVE_LINK_TEST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/run_link_test.cmake)
 
