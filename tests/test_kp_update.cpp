@@ -20,7 +20,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The out-of-memory death test asks for an impossible allocation and needs it
 // to come back as null instead of being reported.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 #endif
 
 namespace {
@@ -578,12 +580,14 @@ TEST(KpUpdateDeath, ChangeListsUnavailable) {
   unsigned char code = 1;
   // Far more entries than memory can list; the lists are obtained before any
   // entry is read. 2^61 entries have no representable byte size at all, which
-  // new[] would answer with an exception rather than a null pointer.
+  // new[] would answer with an exception rather than a null pointer. Under
+  // ASan a warning about the failed allocation comes first, so the message is
+  // matched as the last full line.
   for (long long entries : {1LL << 57, 1LL << 61, (1LL << 62) + 1}) {
     SCOPED_TRACE(entries);
     KPSUB s(2, w.data(), p.data(), 5, 3, 0);
     EXPECT_EXIT(s.update(&item, entries, &code, 0), ::testing::ExitedWithCode(231),
-                "^Set -> Out of Memory!\n$");
+                "(^|\n)Set -> Out of Memory!\n$");
   }
 }
 
@@ -687,7 +691,7 @@ bool divingRefuses(const Model& m, const std::vector<Entry>& r) {
 
 TEST(KpUpdate, RandomizedAgainstModel) {
   const std::uint64_t baseSeed = 20261218;
-  const int instances = 400;
+  const int instances = 1000;
   for (int t = 0; t < instances; ++t) {
     const std::uint64_t seed = baseSeed + t;
     SCOPED_TRACE("seed " + std::to_string(seed));
