@@ -1,21 +1,24 @@
-// bench_propagation.cpp - cost of one propagation step against n: a simulated
-// dive of a search on large instances, timing at every node
-//   (a) Twinsieve::filter (report only) and the update that applies its
-//       findings and the branching,
+// bench_propagation.cpp - cost of one propagation step against n. Random
+// dives of a search (threshold from the greedy solution, one random item
+// fixed to a random feasible value per node) on large instances time, at
+// every node and on the same state,
+//   (a) Twinsieve::filter (report only), and the update that applies its
+//       findings and the branching fixing,
 //   (b) an exact linear-relaxation filter written here from first principles:
-//       one Dantzig bound per node, then each item's bound with that item
-//       fixed, read off prefix sums from the critical item on,
-//   (b') the plain reduced-cost test on the same bound (weaker, one product
-//       per item), and
-//   (c) plain probing: fix every free item to each value in turn and ask the
-//       propagator's incremental bound (n <= 10^4 only),
-// all on the same states. It also checks that every item (a) lists is forced
-// by the exact filter, counts the forced items (a) misses, and measures the
-// peak heap of each filter per item.
+//       one Dantzig bound, then each free item's bound with that item fixed,
+//       read off prefix sums by a galloping search from the critical item;
+//       once scanning all n positions, once walking a list of the free ones,
+//   (b') the classic reduced-cost test on the same bound (weaker), and
+//   (c) plain probing: every free item fixed to each value in turn, read
+//       through the propagator's incremental bound (n <= 10^4 only).
+// Every item (a) lists is checked against the exact test (the program fails
+// when one is not forced), the forced items (a) misses are counted, and the
+// peak heap of each filter is measured per item.
 //
-// Google Benchmark runs one dive per case; the comparison is printed at the
-// end as a markdown table. BENCH_SMOKE=1 (or --smoke) runs a few-second
-// version of it.
+// Google Benchmark runs each case once (a series of dives within a node and
+// time budget); its table goes to the error stream and the comparison is
+// printed on the standard output as markdown tables. BENCH_SMOKE=1 (or
+// --smoke) runs a version of a few seconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -786,5 +789,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   printTables(smoke);
+  for (const Result& r : results)
+    if (r.unsound || r.reducedUnsound) return 1;
   return 0;
 }
