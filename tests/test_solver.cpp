@@ -244,7 +244,7 @@ TEST(Oracle, DynamicProgrammingAgreesWithEnumeration) {
 
 // The program's own instances: seeded constructor, quiet listing checked too.
 TEST(SolverOracle, SeededRunsFindTheOptimum) {
-  const unsigned seeds = 150;
+  const unsigned seeds = 2000;
   long long nodes = 0;
   for (unsigned seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -278,7 +278,7 @@ TEST(SolverOracle, GivenInstancesFindTheOptimum) {
   std::mt19937 rng(4242);
   long long instances = 0;
   for (const Shape& shape : shapes) {
-    for (int round = 0; round < 200; ++round, ++instances) {
+    for (int round = 0; round < 1000; ++round, ++instances) {
       const int n = std::uniform_int_distribution<int>(shape.minItems, shape.maxItems)(rng);
       std::vector<long long> w(n), p(n);
       auto value = [&]() -> long long {
@@ -319,7 +319,7 @@ TEST(SolverOracle, GivenInstancesFindTheOptimum) {
 TEST(SolverOracle, SearchFromFixedNodesRestoresItsState) {
   std::mt19937 rng(99);
   long long twice = 0, both = 0, againstFixing = 0, states = 0;
-  for (int round = 0; round < 1500; ++round, ++states) {
+  for (int round = 0; round < 6000; ++round, ++states) {
     const int n = std::uniform_int_distribution<int>(1, 10)(rng);
     std::vector<long long> w(n), p(n);
     std::vector<unsigned char> fix(n);
@@ -408,16 +408,22 @@ TEST(SolverOracle, SearchFromFixedNodesRestoresItsState) {
   std::printf("node states %lld: filter listed an item twice in %lld, in both lists in %lld, "
               "against a fixing in force in %lld\n",
               states, twice, both, againstFixing);
+  EXPECT_GT(twice, 0);
+  EXPECT_GT(both, 0);
 }
 
-// (weight, profit) (0, 6), (12, 2), (-7, -3), capacity 17: item 0 is found by
-// the primary's one filter and by the complement's zero filter. Taken
-// literally the search then lists it twice among the included items.
+// (weight, profit) (0, 6), (12, 2), (-7, -3), capacity 17: once item 2 is
+// fixed to 1, item 0 is found by the primary's one filter and by the
+// complement's zero filter. Taken literally the search then fixes it to 1
+// twice, lists it twice among the included items and releases it twice.
 TEST(SolverMends, WeightlessItemFoundByBothFiltersIsCountedOnce) {
   std::vector<long long> w = {0, 12, -7};
   std::vector<long long> p = {6, 2, -3};
   {
     Twinsieve ts(3, w.data(), p.data(), 17, 0);
+    long long item = 2;
+    unsigned char one = 1;
+    ts.update(&item, 1, &one, 0);
     long long ones[6], zeros[6], o = 0, z = 0;
     ASSERT_GE(ts.filter(ones, zeros, o, z, 1), 0);
     EXPECT_EQ(std::count(ones, ones + o, 0), 2) << "the case no longer lists item 0 twice";
@@ -429,6 +435,33 @@ TEST(SolverMends, WeightlessItemFoundByBothFiltersIsCountedOnce) {
     expectSolved(s, w, p, 17);
     EXPECT_EQ(s.bestProfit, 8);  // items 0 and 1
     if (HasFailure()) return;
+  }
+}
+
+// (weight, profit) (-3, 1), (-3, -3), capacity -4: the root's filter lists
+// item 1 among the ones and the zeros (and item 0 among the ones). The request
+// holds both codes; applied in order, item 1 ends at 0, and the lists must
+// say so. That leaf weighs -3 > -4: its bound is -infinity, and as the first
+// leaf it must not be recorded (only {0, 1} fits, with profit -2 < 0).
+TEST(SolverMends, ItemInBothListsAndLeafOfBoundMinusInfinity) {
+  std::vector<long long> w = {-3, -3};
+  std::vector<long long> p = {1, -3};
+  {
+    Twinsieve ts(2, w.data(), p.data(), -4, 0);
+    long long ones[4], zeros[4], o = 0, z = 0;
+    ASSERT_GE(ts.filter(ones, zeros, o, z, 1), 0);
+    EXPECT_EQ(std::count(ones, ones + o, 1), 1) << "the case no longer lists item 1 as 1";
+    EXPECT_EQ(std::count(zeros, zeros + z, 1), 1) << "the case no longer lists item 1 as 0";
+  }
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Solver s(2, w.data(), p.data(), -4, seed);
+    s.search();
+    EXPECT_FALSE(s.solutionFound);
+    EXPECT_EQ(s.bestProfit, -1);
+    EXPECT_TRUE(s.bestItems->empty());
+    EXPECT_EQ(s.nodesExplored, 1);
+    expectSolved(s, w, p, -4);
   }
 }
 

@@ -394,19 +394,25 @@ void applyRandomRequest(std::mt19937& rng, Twinsieve& a, Twinsieve& b, long long
 TEST(TwinsieveRandom, AgainstEnumerationAndLp) {
   std::mt19937 rng(20261218);
   long long states = 0, refusedBySecond = 0, refusedByFirst = 0, cut = 0, listed = 0;
-  for (int instance = 0; instance < 1500; ++instance) {
+  for (int instance = 0; instance < 6000; ++instance) {
     const Instance in = randomInstance(rng, 10);
     const long long n = in.n();
     Twinsieve ts(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
     Twinsieve twin(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
     std::vector<unsigned char> fix(n, FREE);
     long long capacity = in.capacity, threshold = in.threshold;
-    for (int step = 0; step < 6; ++step, ++states) {
+    for (int step = 0; step < 8; ++step, ++states) {
       SCOPED_TRACE("instance " + std::to_string(instance) + " step " + std::to_string(step));
       std::uniform_int_distribution<int> action(0, 5);
       const int a = action(rng);
       if (a == 0) {
-        threshold += std::uniform_int_distribution<int>(-3, 3)(rng);
+        // Near the profit bound most often, where the filters find the most.
+        const double bound = lpMax(in.w, in.p, capacity, fix);
+        if (std::isfinite(bound) && std::uniform_int_distribution<int>(0, 2)(rng) > 0)
+          threshold = static_cast<long long>(std::floor(bound)) -
+                      std::uniform_int_distribution<int>(0, 2)(rng);
+        else
+          threshold += std::uniform_int_distribution<int>(-3, 3)(rng);
         ts.setNewThreshold(threshold);
         twin.setNewThreshold(threshold);
       } else if (a == 1) {
