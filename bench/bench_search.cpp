@@ -38,6 +38,10 @@
 #include <gecode/int.hh>
 #include <gecode/minimodel.hh>
 #include <gecode/search.hh>
+
+// Gecode 6.2 never frees the 24-byte state of a Gecode::Rnd, even in a
+// minimal program; the sanitizer builds are told so instead of failing on it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:Gecode::Rnd::Rnd\n"; }
 #endif
 
 namespace {
@@ -450,13 +454,14 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "\nOurs: Solver's depth-first branch and bound (random free item, value 0 first, the "
-      "Twinsieve filter at every node), nodes = its search calls. Gecode: BoolVarArray, linear "
-      "weight constraint, profit as IntVar objective, BAB, one thread, nodes = its search "
-      "statistics' nodes; random rule = BOOL_VAR_RND with BOOL_VAL_MIN, efficiency rule = "
-      "decreasing efficiency, the relaxation's value first (value 1 for positive items). "
-      "\"solved\" counts the solves that finished within the limit; a median that falls on an "
+      "Twinsieve filter at every node), nodes = its search calls. %s\"solved\" counts the solves that finished within the limit; a median that falls on an "
       "unsolved solve is shown as \"> limit\" (time) or as \"> nodes reached\". Every optimum "
       "found was checked against dynamic programming%s.\n",
+      withGecode ? "Gecode: BoolVarArray, linear weight constraint, profit as IntVar objective, "
+                   "BAB, one thread, nodes = its search statistics' nodes; random rule = "
+                   "BOOL_VAR_RND with BOOL_VAL_MIN, efficiency rule = decreasing efficiency, the "
+                   "relaxation's value first (value 1 for positive items). "
+                 : "",
       mismatches ? "; SOME DISAGREED (see the error stream)" : " and agreed");
   if (mismatches) {
     std::fprintf(stderr, "bench_search: %lld optimum mismatches\n", mismatches);
