@@ -113,7 +113,9 @@ Rows plainCuts(const KPSUB& s, unsigned char complementVariables, ll maxCovers) 
   const ll K = static_cast<ll>(first.size());
   if (K == 0) return rows;
   first.push_back(m);  // lets the last rounded row read first[t + 1]
-  auto negated = [&](ll p) { return (complementVariables != 0) != (s.complemented[s.itemAt[p]] != 0); };
+  auto negated = [&](ll p) {
+    return (complementVariables != 0) != (s.complemented[s.itemAt[p]] != 0);
+  };
   ll bound = 0;
   auto put = [&](ll p, ll c) {
     rows.items.push_back(s.itemAt[p]);
@@ -164,7 +166,8 @@ Rows plainCuts(const KPSUB& s, unsigned char complementVariables, ll maxCovers) 
       const ll wl = w[last[v]];
       Q += D[v] * mod(-wl, d);
       put(last[v], (wl + d - 1) / d);
-      for (ll p = last[v] + 1; p < first[v + 1]; ++p) put(p, (w[p] + mod(-wl, d) - mod(w[p] - wl, d)) / d);
+      for (ll p = last[v] + 1; p < first[v + 1]; ++p)
+        put(p, (w[p] + mod(-wl, d) - mod(w[p] - wl, d)) / d);
     }
     for (ll p = first[t]; p < last[t]; ++p) {
       put(p, (w[p] + d - 1) / d);
@@ -249,7 +252,11 @@ void cases(benchmark::internal::Benchmark* b) {
   b->Args({static_cast<ll>(kpgen::InstanceClass::Uncorrelated), 10000, 0});
 }
 
-BENCHMARK(BM_Cuts)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgNames({"class", "n", "maxCovers"});
+BENCHMARK(BM_Cuts)
+    ->Apply(cases)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"class", "n", "maxCovers"});
 
 }  // namespace
 

@@ -32,10 +32,9 @@ long long KPSUB::modulo(long long a, long long b) {
   return r;
 }
 
-void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart,
-                                 long long*& rowItems, long long*& rowCoefficients,
-                                 long long*& rowBounds, unsigned char complementVariables,
-                                 long long maxCovers) {
+void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, long long*& rowItems,
+                                 long long*& rowCoefficients, long long*& rowBounds,
+                                 unsigned char complementVariables, long long maxCovers) {
   const long long m = positiveCount;
   const long long n = itemCount;
   const long long C = residualCapacity;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <ostream>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -83,17 +83,18 @@ TEST_P(ArrayGrowth, DoublesKeepsOldValuesAndDefaultsNewNodes) {
   for (long k = c.size; k < a.size; ++k) EXPECT_EQ(a.data[k].pos, -1) << "new slot " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArrayGrowth,
-    ::testing::Values(GrowthCase{"JustPastEnd", 4, 0, 4, 8},
-                      GrowthCase{"FarPastEnd", 4, 0, 20, 32},
-                      GrowthCase{"ExactPowerStaysNext", 4, 0, 15, 16},
-                      GrowthCase{"WithOffset", 4, 10, 14, 8},
-                      GrowthCase{"NegativeOffset", 3, -5, 1, 12},
-                      GrowthCase{"EmptyGrowsToOne", 0, 0, 0, 1},
-                      GrowthCase{"EmptyFarIndex", 0, 0, 5, 8},
-                      GrowthCase{"SingleElement", 1, 0, 1, 2}),
-    [](const ::testing::TestParamInfo<GrowthCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ArrayGrowth,
+                         ::testing::Values(GrowthCase{"JustPastEnd", 4, 0, 4, 8},
+                                           GrowthCase{"FarPastEnd", 4, 0, 20, 32},
+                                           GrowthCase{"ExactPowerStaysNext", 4, 0, 15, 16},
+                                           GrowthCase{"WithOffset", 4, 10, 14, 8},
+                                           GrowthCase{"NegativeOffset", 3, -5, 1, 12},
+                                           GrowthCase{"EmptyGrowsToOne", 0, 0, 0, 1},
+                                           GrowthCase{"EmptyFarIndex", 0, 0, 5, 8},
+                                           GrowthCase{"SingleElement", 1, 0, 1, 2}),
+                         [](const ::testing::TestParamInfo<GrowthCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Array, InRangeIndexDoesNotGrow) {
   Array<long> a(4, 2);
@@ -227,48 +228,59 @@ TEST_P(HeapScript, FollowsTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeapScript,
-    ::testing::Values(
-        HeapCase{"DeleteOnEmpty", 2, {{'d', 0, -1}, {'d', 0, -1}}, {}, {}},
-        // The second 3 never rises above the first one.
-        HeapCase{"EqualKeysKeepInsertionOrder",
-                 4,
-                 {{'i', 5, 0}, {'i', 3, 1}, {'i', 3, 2}},
-                 {1, 0, 2},
-                 {}},
-        // Refilling after the root left, equal children hand over the right one.
-        HeapCase{"EqualChildrenChooseRight",
-                 4,
-                 {{'i', 1, 0}, {'i', 2, 1}, {'i', 2, 2}, {'i', 3, 3}, {'d', 0, 0}},
-                 {2, 1, 3},
-                 {0}},
-        HeapCase{"DeleteThenInsertReusesSlot",
-                 4,
-                 {{'i', 4, 0}, {'i', 2, 1}, {'i', 7, 2}, {'d', 0, 1}, {'i', 9, 1}},
-                 {0, 2, 1},
-                 {}},
-        HeapCase{"TwoFreedSlotsReusedInReverse",
-                 4,
-                 {{'i', 1, 0}, {'i', 2, 1}, {'i', 3, 2}, {'d', 0, 0}, {'d', 0, 1}, {'i', 8, 1},
-                  {'i', 9, 0}},
-                 {2, 1, 0},
-                 {}},
-        HeapCase{"EmptiedHeapKeepsFreeList",
-                 1,
-                 {{'i', 6, 0}, {'i', 5, 1}, {'d', 0, 1}, {'d', 0, 0}, {'d', 0, -1}},
-                 {},
-                 {0, 1}},
-        // Capacity 0 must still accept insertions (doubling from zero).
-        HeapCase{"ZeroCapacityGrows",
-                 0,
-                 {{'i', 3, 0}, {'i', 1, 1}, {'i', 2, 2}, {'d', 0, 1}},
-                 {2, 0},
-                 {1}},
-        HeapCase{"CapacityOneTakesMany",
-                 1,
-                 {{'i', 9, 0}, {'i', 8, 1}, {'i', 7, 2}, {'i', 6, 3}, {'i', 5, 4}, {'i', 4, 5},
-                  {'i', 3, 6}, {'i', 2, 7}, {'i', 1, 8}},
-                 {8, 7, 5, 6, 2, 1, 4, 0, 3},
-                 {}}),
+    ::testing::Values(HeapCase{"DeleteOnEmpty", 2, {{'d', 0, -1}, {'d', 0, -1}}, {}, {}},
+                      // The second 3 never rises above the first one.
+                      HeapCase{"EqualKeysKeepInsertionOrder",
+                               4,
+                               {{'i', 5, 0}, {'i', 3, 1}, {'i', 3, 2}},
+                               {1, 0, 2},
+                               {}},
+                      // Refilling after the root left, equal children hand over the right one.
+                      HeapCase{"EqualChildrenChooseRight",
+                               4,
+                               {{'i', 1, 0}, {'i', 2, 1}, {'i', 2, 2}, {'i', 3, 3}, {'d', 0, 0}},
+                               {2, 1, 3},
+                               {0}},
+                      HeapCase{"DeleteThenInsertReusesSlot",
+                               4,
+                               {{'i', 4, 0}, {'i', 2, 1}, {'i', 7, 2}, {'d', 0, 1}, {'i', 9, 1}},
+                               {0, 2, 1},
+                               {}},
+                      HeapCase{"TwoFreedSlotsReusedInReverse",
+                               4,
+                               {{'i', 1, 0},
+                                {'i', 2, 1},
+                                {'i', 3, 2},
+                                {'d', 0, 0},
+                                {'d', 0, 1},
+                                {'i', 8, 1},
+                                {'i', 9, 0}},
+                               {2, 1, 0},
+                               {}},
+                      HeapCase{"EmptiedHeapKeepsFreeList",
+                               1,
+                               {{'i', 6, 0}, {'i', 5, 1}, {'d', 0, 1}, {'d', 0, 0}, {'d', 0, -1}},
+                               {},
+                               {0, 1}},
+                      // Capacity 0 must still accept insertions (doubling from zero).
+                      HeapCase{"ZeroCapacityGrows",
+                               0,
+                               {{'i', 3, 0}, {'i', 1, 1}, {'i', 2, 2}, {'d', 0, 1}},
+                               {2, 0},
+                               {1}},
+                      HeapCase{"CapacityOneTakesMany",
+                               1,
+                               {{'i', 9, 0},
+                                {'i', 8, 1},
+                                {'i', 7, 2},
+                                {'i', 6, 3},
+                                {'i', 5, 4},
+                                {'i', 4, 5},
+                                {'i', 3, 6},
+                                {'i', 2, 7},
+                                {'i', 1, 8}},
+                               {8, 7, 5, 6, 2, 1, 4, 0, 3},
+                               {}}),
     [](const ::testing::TestParamInfo<HeapCase>& info) { return std::string(info.param.name); });
 
 TEST(HHeap, RemovedEntryReadableUntilReuse) {
@@ -303,8 +315,8 @@ TEST(HHeap, RandomAgainstModel) {
     const long capacity = static_cast<long>(rng() % 4);  // 0 .. 3: growth is exercised
     const long long keyRange = 1 + static_cast<long long>(rng() % 40);  // many ties
     Heap h(capacity);
-    std::multiset<std::pair<long long, long>> live;  // (key, node)
-    std::vector<long> freeStack;                       // back = most recent
+    std::multiset<std::pair<long long, long>> live;     // (key, node)
+    std::vector<long> freeStack;                        // back = most recent
     std::vector<std::pair<long long, long long>> slot;  // node -> (item, key)
     long slots = 0;
     long long nextItem = 0;

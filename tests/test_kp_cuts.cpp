@@ -71,7 +71,8 @@ std::vector<Row> rowsOf(const Cuts& c) {
   std::vector<Row> rows;
   for (ll r = 0; r < 2 * c.K; ++r) {
     Row row{{}, c.bounds[r]};
-    for (ll x = c.start[r]; x < c.start[r + 1]; ++x) row.entries.push_back({c.items[x], c.coefs[x]});
+    for (ll x = c.start[r]; x < c.start[r + 1]; ++x)
+      row.entries.push_back({c.items[x], c.coefs[x]});
     rows.push_back(row);
   }
   return rows;
@@ -87,8 +88,8 @@ std::string show(const Row& r) {
 void expectRows(const std::vector<Row>& got, const std::vector<Row>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t r = 0; r < got.size(); ++r) {
-    EXPECT_EQ(got[r].entries, want[r].entries) << "row " << r << "\n got:" << show(got[r])
-                                                << "\nwant:" << show(want[r]);
+    EXPECT_EQ(got[r].entries, want[r].entries)
+        << "row " << r << "\n got:" << show(got[r]) << "\nwant:" << show(want[r]);
     EXPECT_EQ(got[r].bound, want[r].bound) << "row " << r;
   }
 }
@@ -169,7 +170,8 @@ TEST_P(WorkedExample, CoversExtensionsAndRows) {
 
   auto negated = [&](ll p) { return (v.complementVariables != 0) != comp[p]; };
   std::vector<Row> want;
-  for (const auto& r : exampleRowsByPosition()) want.push_back(toCaller(s, r.first, r.second, negated));
+  for (const auto& r : exampleRowsByPosition())
+    want.push_back(toCaller(s, r.first, r.second, negated));
   expectRows(rowsOf(c), want);
 }
 
@@ -181,9 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExampleVariant{"Renumbered", {5, 2, 7, 0, 3, 6, 1, 4}, {}, 0, 0},
         ExampleVariant{"RenumberedComplementSide", {5, 2, 7, 0, 3, 6, 1, 4}, {}, 1, 1},
         ExampleVariant{"ComplementedItems", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 5}, 0, 0},
-        ExampleVariant{"ComplementedItemsComplementVariables", {3, 1, 2, 0, 4, 5, 7, 6}, {0, 5}, 1,
-                       1}),
-    [](const ::testing::TestParamInfo<ExampleVariant>& info) { return std::string(info.param.name); });
+        ExampleVariant{
+            "ComplementedItemsComplementVariables", {3, 1, 2, 0, 4, 5, 7, 6}, {0, 5}, 1, 1}),
+    [](const ::testing::TestParamInfo<ExampleVariant>& info) {
+      return std::string(info.param.name);
+    });
 
 // The two senses written out: all coefficients -1 and bound 2 - 6 = -4 for
 // row 0; a complemented item under complementVariables 0 behaves the same way.
@@ -373,8 +377,7 @@ TEST(FixedItems, FixedPositiveItemIsPacked) {
   Cuts c = runCuts(s, 0, 0);
   ASSERT_EQ(c.K, 1);
   // Cover {0, 1} + 2: weights 10, 0, 10 > 15; rho = 15 - 20 + 10 = 5.
-  expectRows(rowsOf(c),
-             {{{{0, 1}, {1, 1}, {2, 1}}, 2}, {{{0, 1}, {1, 0}, {2, 1}}, 1}});
+  expectRows(rowsOf(c), {{{{0, 1}, {1, 1}, {2, 1}}, 2}, {{{0, 1}, {1, 0}, {2, 1}}, 1}});
 }
 
 // ------------------------------------------------ exhaustive validity ---
@@ -442,7 +445,8 @@ std::vector<PlainCover> plainCovers(const std::vector<ll>& w, ll m, ll C, ll max
       }
     }
     V = j + 1;
-    while (V < m && std::find(pc.extension.begin(), pc.extension.end(), V) != pc.extension.end()) ++V;
+    while (V < m && std::find(pc.extension.begin(), pc.extension.end(), V) != pc.extension.end())
+      ++V;
     covers.push_back(pc);
     ++j;
     if (static_cast<ll>(covers.size()) >= limit) break;
@@ -529,7 +533,9 @@ struct Totals {
 // One random subproblem: build, fix, generate, compare, enumerate.
 void checkRandomSubproblem(unsigned seed, Totals& totals) {
   std::mt19937_64 rng(seed);
-  auto pick = [&](ll lo, ll hi) { return lo + static_cast<ll>(rng() % static_cast<unsigned long long>(hi - lo + 1)); };
+  auto pick = [&](ll lo, ll hi) {
+    return lo + static_cast<ll>(rng() % static_cast<unsigned long long>(hi - lo + 1));
+  };
   const ll n = pick(1, 14);
   const ll range = std::vector<ll>{3, 9, 30}[pick(0, 2)];
   std::vector<ll> weights(n), profits(n);
@@ -629,11 +635,10 @@ void checkRandomSubproblem(unsigned seed, Totals& totals) {
   }
   ASSERT_EQ(c.output, std::to_string(2 * c.K) + " cuts generated!\n");
 
-  auto negated = [&](ll p) {
-    return (complementVariables != 0) != (weights[s.itemAt[p]] < 0);
-  };
+  auto negated = [&](ll p) { return (complementVariables != 0) != (weights[s.itemAt[p]] < 0); };
   std::vector<Row> want;
-  for (const PositionRow& r : plainRows(covers, w, m)) want.push_back(toCaller(s, r.first, r.second, negated));
+  for (const PositionRow& r : plainRows(covers, w, m))
+    want.push_back(toCaller(s, r.first, r.second, negated));
   std::vector<Row> got = rowsOf(c);
   {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -662,7 +667,8 @@ void checkRandomSubproblem(unsigned seed, Totals& totals) {
     y[covers[r].last] = 1;
     ll lhs = 0;
     for (ll p = 0; p < n; ++p) lhs += coef[r][s.itemAt[p]] * (negated(p) ? 1 - y[p] : y[p]);
-    ASSERT_GT(lhs, got[r].bound) << "seed " << seed << ": row " << r << " does not cut off its cover";
+    ASSERT_GT(lhs, got[r].bound) << "seed " << seed << ": row " << r
+                                 << " does not cut off its cover";
   }
 
   // Every 0/1 point of the positions that meets the weight row satisfies
@@ -690,8 +696,9 @@ void checkRandomSubproblem(unsigned seed, Totals& totals) {
       if (lhs[r] > got[r].bound) {
         std::ostringstream pt;
         for (ll p = 0; p < n; ++p) pt << y[p];
-        FAIL() << "seed " << seed << ": row " << r << show(got[r]) << " violated by the point y = "
-               << pt.str() << " (positions 0..n-1), weight " << weight << " <= C = " << C;
+        FAIL() << "seed " << seed << ": row " << r << show(got[r])
+               << " violated by the point y = " << pt.str() << " (positions 0..n-1), weight "
+               << weight << " <= C = " << C;
       }
     }
   }
@@ -700,10 +707,12 @@ void checkRandomSubproblem(unsigned seed, Totals& totals) {
 TEST(CutValidity, RandomSubproblemsExhaustively) {
   Totals totals;
   // CUT_VALIDITY_COUNT and CUT_VALIDITY_FIRST_SEED widen the search offline.
-  unsigned subproblems = 20000;
+  unsigned subproblems = 50000;
   unsigned firstSeed = 1;
-  if (const char* env = std::getenv("CUT_VALIDITY_COUNT")) subproblems = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
-  if (const char* env = std::getenv("CUT_VALIDITY_FIRST_SEED")) firstSeed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
+  if (const char* env = std::getenv("CUT_VALIDITY_COUNT"))
+    subproblems = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
+  if (const char* env = std::getenv("CUT_VALIDITY_FIRST_SEED"))
+    firstSeed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
   for (unsigned seed = firstSeed; seed < firstSeed + subproblems; ++seed) {
     checkRandomSubproblem(seed, totals);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) break;

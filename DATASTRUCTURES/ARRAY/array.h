@@ -17,11 +17,12 @@ class Array {
   long size;    // elements allocated
   long offset;  // lowest valid index: index i lives at data[i - offset]
 
-  Array(long size_, long offset_) : data(allocate(size_, 19, "Insufficient memory!")),
-                                    size(size_), offset(offset_) {}
+  Array(long size_, long offset_)
+      : data(allocate(size_, 19, "Insufficient memory!")), size(size_), offset(offset_) {}
 
   Array(const Array& other)
-      : data(allocate(other.size, 19, "Insufficient memory!")), size(other.size),
+      : data(allocate(other.size, 19, "Insufficient memory!")),
+        size(other.size),
         offset(other.offset) {
     for (long k = 0; k < size; ++k) data[k] = other.data[k];
   }

@@ -20,10 +20,10 @@ class HHeapNode {
 template <class T, class K>
 class HHeap {
  public:
-  long length;                    // entries in the heap
-  Array<long> heap;               // heap[p]: node number at position p < length
-  Array<HHeapNode<T, K>> nodes;   // node slots by node number
-  long freeList;                  // most recently freed slot, -1 when none
+  long length;                   // entries in the heap
+  Array<long> heap;              // heap[p]: node number at position p < length
+  Array<HHeapNode<T, K>> nodes;  // node slots by node number
+  long freeList;                 // most recently freed slot, -1 when none
 
   // The capacity is only a first allocation; both arrays grow on demand.
   // Copies (compiler-generated) are deep because Array copies are.
