@@ -110,7 +110,9 @@ Solver::~Solver() {
 // therefore takes only items that were free when this node began, so that the
 // undo releases exactly this node's own fixings, and the lists are kept as
 // sets. An item named with both codes ends at 0: zeros follow ones in the
-// request, and the propagator applies entries in order.
+// request, and the propagator applies entries in order. Such a node has no
+// completion that reaches the threshold; since the lists still mirror the
+// propagator, a leaf below it can only record a true solution of its bound.
 void Solver::search() {
   ++nodesExplored;
 
