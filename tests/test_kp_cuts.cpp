@@ -116,7 +116,8 @@ Row toCaller(const KPSUB& s, const std::vector<std::pair<ll, ll>>& byPosition, l
 // Positions 0..7 in efficiency order with these weights; C = 66.
 const ll kExampleWeights[8] = {24, 21, 24, 27, 12, 23, 26, 9};
 
-// The four rows over positions, as the design document of the cuts gives them.
+// The four rows over positions, worked out by hand: covers {0,1}+2 with
+// extension {3,5,6}, and {0,1,4}+5 (3 passed over) with extension {6}.
 std::vector<std::pair<std::vector<std::pair<ll, ll>>, ll>> exampleRowsByPosition() {
   return {
       {{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}}, 2},
