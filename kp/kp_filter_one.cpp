@@ -12,13 +12,9 @@
 
 namespace {
 
-constexpr double tolerance = 1e-8;
+using i128 = __int128;
 
-// Integer differences are formed exactly before they are rounded once, so
-// that extreme thresholds cannot overflow the 64-bit arithmetic.
-inline double difference(long long a, long long b) {
-  return static_cast<double>(static_cast<__int128>(a) - b);
-}
+constexpr double tolerance = 1e-8;
 
 inline long long largerOf(long long a, long long b) { return a > b ? a : b; }
 
@@ -31,6 +27,29 @@ inline void listMustBeOne(const KPSUB& s, long long position, long long* ones, l
   else
     ones[onesCount++] = item;
 }
+
+// The efficiency of a position as an exact ratio: free profit over free weight
+// for a free position of positive weight, the stored 2^62 for a weightless or
+// fixed one. The affordability tests, the descent and the leaf test compare
+// with it in 128-bit integers. Rounded to a double, a weight times an
+// efficiency of values near 1e9 is off by more than the tolerance 1e-8, so
+// that exact ties (common with integral data) came out either way: the
+// pointer then stopped a block short and a forced item went unlisted, or the
+// leaf test listed an item whose relaxation without it meets T exactly.
+struct Ratio {
+  i128 num, den;
+  bool exact;  // a free position of positive weight
+};
+
+inline Ratio efficiencyOf(const KPSUB& s, long long position) {
+  if (s.fixState[position] == 255 && s.freeWeight[position] > 0)
+    return {s.freeProfit[position], s.freeWeight[position], true};
+  return {static_cast<i128>(inf), 1, false};
+}
+
+// The tolerance 1e-8 in units of 1 / den: a + 1e-8 >= b / den holds for
+// integers a, b exactly when a * den + floor(1e-8 * den) >= b.
+inline i128 band(const Ratio& e) { return e.den / 100000000; }
 
 // Height of a node above the leaf level of a tree whose first leaf is firstLeaf.
 inline int heightOf(long long node, long long firstLeaf) {
@@ -91,7 +110,9 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         break;
       }
       ++examinedCount;
-      if (static_cast<double>(T) > lpBound - static_cast<double>(freeProfit[j]))
+      // lpBound is the exact free profit savedProfit, rounded; compared
+      // exactly, since beyond 2^53 the rounding can decide a tie.
+      if (static_cast<i128>(T) > static_cast<i128>(savedProfit) - freeProfit[j])
         listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
       else
         scanLimit = largerOf(scanLimit, freeWeight[j]);
@@ -109,12 +130,12 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
 
     const long long Pj = freeProfit[j];
     const long long Wj = freeWeight[j];
-    const double ej = freeEfficiency[j];
-    // A block end with through-sums (PA, WA) is affordable for j when taking
-    // everything up to it and giving up WA - C units of j's weight at j's
-    // efficiency still reaches T.
-    auto affordable = [&](long long PA, long long WA) {
-      return difference(PA, T) + tolerance >= difference(WA, C) * ej;
+    const Ratio ej = efficiencyOf(*this, j);
+    // A block end with through-sums (P, W) is affordable for j when taking
+    // everything up to it and giving up W - C units of j's weight at j's
+    // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
+    auto affordable = [&](long long P, long long W) {
+      return (static_cast<i128>(P) - T) * ej.den + band(ej) >= (static_cast<i128>(W) - C) * ej.num;
     };
 
     bool rightEdge = false;
@@ -161,7 +182,10 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       if (PA - Pj < T) {
         listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
       } else {
-        scanLimit = largerOf(scanLimit, WA - C);
+        const i128 X = static_cast<i128>(WA) - C;
+        // An excess beyond the 64-bit range (a capacity far below 0) is no
+        // limit to skip by.
+        if (X <= static_cast<i128>(LLONG_MAX)) scanLimit = largerOf(scanLimit, static_cast<long long>(X));
         scanLimit = largerOf(scanLimit, Wj);
       }
     } else if (descend) {
@@ -174,7 +198,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         // A right child that holds no leaf is never entered: its left
         // sibling's end is the end of the whole order.
         const bool rightHoldsLeaf = ((2 * v + 1) << h) <= positiveLastNode;
-        if (!rightHoldsLeaf || difference(PL, T) + tolerance < difference(WL, C) * ej) {
+        if (!rightHoldsLeaf || !affordable(PL, WL)) {
           v = 2 * v;
         } else {
           v = 2 * v + 1;
@@ -186,24 +210,32 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       const long long k = v - F;
       const long long pb = profitBeforeCritical;
       const long long wb = weightBeforeCritical;
-      const double ek = freeEfficiency[k];
+      const Ratio ek = efficiencyOf(*this, k);
       // Without j, the items ahead of k and at most C - wb + Wj of capacity
-      // filled at efficiency ek or less.
-      if (static_cast<double>(static_cast<__int128>(T) - pb + Pj) - tolerance >
-          static_cast<double>(static_cast<__int128>(C) - wb + Wj) * ek) {
+      // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
+      // That bound on the relaxation without j holds at a free leaf of
+      // positive weight; a fixed or weightless leaf (efficiency 2^62) gives
+      // none, and j is listed there only when no completion respects the
+      // capacity at all.
+      const i128 room = static_cast<i128>(C) - wb + Wj;
+      const bool listed = (ek.exact || C < 0) &&
+                          (static_cast<i128>(T) - pb + Pj) * ek.den > room * ek.num + band(ek);
+      if (listed) {
         listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
       } else {
         scanLimit = largerOf(scanLimit, Wj);
         if (static_cast<double>(Wj) > doubleAccuracy) {
-          const double room = difference(C, wb);
-          const double numerator = static_cast<double>(pb) + room * ej - static_cast<double>(T);
-          const double denominator = ej - ek;
+          const double ejd = freeEfficiency[j];
+          const double ekd = freeEfficiency[k];
+          const double left = static_cast<double>(static_cast<i128>(C) - wb);
+          const double numerator = static_cast<double>(pb) + left * ejd - static_cast<double>(T);
+          const double denominator = ejd - ekd;
           if (denominator == 0.0) {
             // Equal efficiencies: no weight limit follows; from here on every
             // position is a candidate.
             if (numerator > 0.0) scanLimit = LLONG_MIN;
           } else {
-            const double r = std::floor(numerator / denominator - room + tolerance);
+            const double r = std::floor(numerator / denominator - left + tolerance);
             // Only a limit that is a real number within range is applied; a
             // limit beyond the range would skip every later item on the
             // strength of a quotient that is no longer meaningful.

@@ -14,7 +14,15 @@ namespace {
 
 constexpr double tolerance = 1e-8;
 
+using i128 = __int128;
+
 inline long long largerOf(long long a, long long b) { return a > b ? a : b; }
+
+// Smallest integer not below a / b, for b > 0.
+inline i128 ceilingQuotient(i128 a, i128 b) {
+  const i128 q = a / b;
+  return (a % b != 0 && a > 0) ? q + 1 : q;
+}
 
 // y of the position must be 0: x = 0 for a plain item, x = 1 for a complemented one.
 inline void listMustBeZero(const KPSUB& s, long long position, long long* ones, long long* zeros,
@@ -95,12 +103,26 @@ long long KPSUB::filterZero(long long* ones, long long* zeros, long long& onesCo
   const long long startProfit = profitBeforeCritical;
   const long long startWeight = weightBeforeCritical;
 
+  // The bound test T > Pj + lpBound, decided on the exact relaxation value
+  // that lpBound rounds: savedProfit + (C - savedWeight) * pc / wc at the
+  // critical item c, savedProfit when everything fits, minus infinity when
+  // the capacity is negative. Beyond 2^53 the rounded value can put a
+  // candidate whose y = 1 meets T exactly on the wrong side.
+  auto beyondBound = [&](long long Pj) -> bool {
+    if (C < 0) return true;
+    const i128 need = static_cast<i128>(T) - Pj - savedProfit;
+    if (criticalPosition >= positiveCount) return need > 0;
+    const i128 pc = freeProfit[criticalPosition];
+    const i128 wc = freeWeight[criticalPosition];
+    return need * wc > (static_cast<i128>(C) - savedWeight) * pc;
+  };
+
   while (j < itemCount) {
     ++examinedCount;
     const long long Pj = freeProfit[j];
     const long long Wj = freeWeight[j];
 
-    if (static_cast<double>(T) > static_cast<double>(Pj) + lpBound) {
+    if (beyondBound(Pj)) {
       // Even all of the capacity cannot make up for Pj.
       listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
       j = nextZeroFilterItem(scanLimit);
@@ -160,20 +182,26 @@ long long KPSUB::filterZero(long long* ones, long long* zeros, long long& onesCo
       else
         scanLimit = largerOf(scanLimit, C);
     } else {
+      // r = floor(C - (wb + d * wk / pk)) is the heaviest weight that still
+      // leaves T reachable; it is formed exactly in 128 bits, since d * wk can
+      // exceed the 64-bit range and, beyond 2^53, a floating-point quotient can
+      // land on the wrong side of an integral r.
       const long long k = filterNode - F;
-      const long long d = T - Pj - profitBeforeCritical;
-      // The product is formed in floating point: d and the weight can each
-      // come near the 64-bit range.
-      const double needed = static_cast<double>(weightBeforeCritical) +
-                            static_cast<double>(d) * static_cast<double>(freeWeight[k]) /
-                                static_cast<double>(freeProfit[k]);
-      const double r = std::floor(static_cast<double>(C) - needed);
-      if (static_cast<double>(Wj) > r + tolerance) {
-        listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
-      } else if (r >= -9223372036854775808.0 && r < 9223372036854775808.0) {
-        // Wj <= r, so r is a real number; one beyond the 64-bit range leaves
-        // the limit alone rather than skipping on a value that cannot be held.
-        scanLimit = largerOf(scanLimit, static_cast<long long>(r));
+      const i128 pk = freeProfit[k];
+      const i128 wk = freeWeight[k];
+      const i128 d = static_cast<i128>(T) - Pj - profitBeforeCritical;
+      const i128 room = static_cast<i128>(C) - weightBeforeCritical;
+      if (pk <= 0) {
+        // A fixed leaf (the last positive position when everything fits):
+        // a positive d is beyond the free profit of all positive items.
+        if (d > 0) listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
+      } else {
+        const i128 r = room - ceilingQuotient(d * wk, pk);
+        if (static_cast<i128>(Wj) > r) {
+          listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
+        } else if (r <= static_cast<i128>(LLONG_MAX)) {
+          scanLimit = largerOf(scanLimit, static_cast<long long>(r));
+        }
       }
     }
     j = nextZeroFilterItem(scanLimit);
