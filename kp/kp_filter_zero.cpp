@@ -6,13 +6,10 @@
 // aggregation trees towards the front, finds the capacity the positive items
 // need to make up for the candidate's profit.
 #include <climits>
-#include <cmath>
 
 #include "kp/kp.h"
 
 namespace {
-
-constexpr double tolerance = 1e-8;
 
 using i128 = __int128;
 
