@@ -155,12 +155,56 @@ struct Generator {
     return chance(neg) ? -v : v;
   }
 
+  // Small instances of weights up to 100 or 1000 and profits up to 2e9, the
+  // thresholds of which the checker puts at exact ties.
+  Model tieInstance() {
+    Model m;
+    m.side = static_cast<unsigned char>(uniform(0, 1));
+    const ll n = uniform(2, 8);
+    static const ll wRanges[] = {10, 100, 1000};
+    const ll wRange = wRanges[uniform(0, 2)];
+    const double nonPositive = chance(0.3) ? 0.0 : 0.4;
+    // Efficiencies (q * k + j) / q with q = 3 or 7: not exact in binary, yet
+    // the relaxation is integral whenever q divides the capacity taken of the
+    // critical item.
+    const ll q = chance(0.5) ? 0 : (chance(0.5) ? 3 : 7);
+    for (ll i = 0; i < n; ++i) {
+      ll w = uniform(chance(0.1) ? 0 : 1, wRange), p = uniform(1, 2000000000);
+      if (q && w > 0) {
+        const ll u = std::max<ll>(1, w / q);
+        w = u * q;
+        p = u * (q * uniform(1, 2000000000 / (q * u) + 1) + uniform(1, q - 1));
+      }
+      if (chance(nonPositive)) {
+        // Light items of small or no profit: y = 1 costs little or nothing.
+        w = chance(0.5) ? 0 : uniform(1, 3);
+        p = -uniform(0, 3);
+      }
+      if (chance(0.1)) {
+        w = -w;
+        p = -p;
+      }
+      m.w.push_back(w);
+      m.p.push_back(p);
+    }
+    m.x.assign(n, FREE);
+    i128 complW = 0, posW = 0;
+    for (ll i = 0; i < n; ++i) {
+      if (m.compl_(i)) complW += m.w[i];
+      if (m.np(i) > 0) posW += m.nw(i);
+    }
+    m.capacity = static_cast<ll>(uniform(0, static_cast<ll>(posW)) + complW);
+    return m;
+  }
+
   Model instance() {
     Model m;
     m.side = static_cast<unsigned char>(uniform(0, 1));
     const ll n = chance(0.3) ? uniform(1, 8) : uniform(1, 80);
     static const ll ranges[] = {3, 10, 100, 100000, 1000000000};
-    const int mode = static_cast<int>(uniform(0, 5));
+    // Half of the instances mix magnitudes: that is where rounded products
+    // of weights and efficiencies stray furthest from the exact values.
+    const int mode = static_cast<int>(uniform(0, 9));
     ll wRange, pRange;
     if (mode < 5) {
       wRange = pRange = ranges[mode];
@@ -254,8 +298,9 @@ class Checker {
  public:
   Checker(uint64_t seed, Stats& stats) : seed_(seed), g_(seed), stats_(stats) {}
 
-  void run(int requests) {
-    Model m = g_.instance();
+  void run(int requests, bool ties) {
+    ties_ = ties;
+    Model m = ties ? g_.tieInstance() : g_.instance();
     KPSUB s(m.n(), m.w.data(), m.p.data(), m.capacity, m.threshold, m.side);
     retarget(s, m, true);
     checkState(s, m);
@@ -266,7 +311,7 @@ class Checker {
         m.capacity += delta;
         s.setNewCapacity(m.capacity);
       }
-      retarget(s, m, g_.chance(0.7));
+      retarget(s, m, ties || g_.chance(0.7));
       checkState(s, m);
     }
   }
@@ -276,6 +321,7 @@ class Checker {
   Generator g_;
   Stats& stats_;
   bool failed_ = false;
+  bool ties_ = false;
 
   std::string where(const Model& m) const {
     std::ostringstream o;
@@ -324,7 +370,7 @@ class Checker {
     const double bound = s.getUpperBound();
     if (!std::isfinite(bound)) return;
     const double mag = std::max(1.0, std::fabs(bound));
-    const int mode = static_cast<int>(g_.uniform(0, 9));
+    const int mode = static_cast<int>(ties_ ? g_.uniform(8, 11) : g_.uniform(0, 11));
     double target;
     if (mode >= 8) {
       // At the relaxation of the state with one item's y turned: exact ties
@@ -346,8 +392,9 @@ class Checker {
       if (!std::isfinite(static_cast<double>(gap.value))) return;
       const long double lp = -gap.value;
       const long double shift = g_.chance(0.5) ? std::floor(lp) : std::ceil(lp);
-      const long double t = static_cast<long double>(m.threshold) +
-                            (shift - static_cast<long double>(r.T)) + g_.uniform(-1, 1) * (g_.chance(0.7) ? 0 : 1);
+      const ll nudge = g_.chance(ties_ ? 0.9 : 0.7) ? 0 : g_.uniform(-1, 1);
+      const long double t =
+          static_cast<long double>(m.threshold) + (shift - static_cast<long double>(r.T)) + nudge;
       if (!(std::fabs(static_cast<double>(t)) < 4e18)) return;
       m.threshold = static_cast<ll>(t);
       s.setNewThreshold(m.threshold);
@@ -375,8 +422,7 @@ class Checker {
     const ll onesStart = g_.uniform(0, 2), zerosStart = g_.uniform(0, 2);
     ll result = 0;
     const ll examinedBefore = s.examinedCount;
-    const ll nodeBefore = s.filterNode, pbBefore = s.profitBeforeCritical,
-             wbBefore = s.weightBeforeCritical;
+    const ll pbBefore = s.profitBeforeCritical, wbBefore = s.weightBeforeCritical;
     Lists L = runFilter(s, onesStart, zerosStart, &result);
     if (s.examinedCount < examinedBefore) return fail(m, "examinedCount went down");
     if (result != (L.onesCount - onesStart) + (L.zerosCount - zerosStart))
@@ -390,12 +436,16 @@ class Checker {
     for (ll k = L.zerosCount; k < static_cast<ll>(L.zeros.size()); ++k)
       if (L.zeros[k] != -1) return fail(m, "zeros written beyond its count");
 
-    // The main cases put the moving pointer back where the bound left it.
-    if (s.positiveCount > 0 && s.criticalPosition < s.positiveCount) {
+    // The moving pointer ends where the bound left it, and the main cases
+    // put their cursors back at the first leaves.
+    if (s.positiveCount > 0) {
       if (s.filterNode != s.criticalNode || s.profitBeforeCritical != pbBefore ||
           s.weightBeforeCritical != wbBefore)
         return fail(m, "pointer members not restored");
-      (void)nodeBefore;
+      if (s.criticalPosition < s.positiveCount && s.oneFilterCursor != s.positiveLeafBegin)
+        return fail(m, "one filter cursor not restored");
+      if (m.side && s.nonPositiveCount > 0 && s.zeroFilterCursor != s.nonPositiveLeafBegin)
+        return fail(m, "zero filter cursor not restored");
     }
 
     const double bound = s.getUpperBound();
@@ -538,16 +588,8 @@ class Checker {
   }
 };
 
-TEST(KpFilterRandom, ListsAreForcedAndCompleteAgainstExactOracle) {
-  Stats stats;
-  const uint64_t base = 0x5eed0001;
-  const int instances = std::getenv("FILT_INSTANCES") ? std::atoi(std::getenv("FILT_INSTANCES")) : 10000;
-  const uint64_t seedBase = std::getenv("FILT_SEED") ? std::strtoull(std::getenv("FILT_SEED"), nullptr, 10) : base;
-  for (int t = 0; t < instances && !HasFailure(); ++t) {
-    Checker c(seedBase + t, stats);
-    c.run(20);
-  }
-  std::cout << "states " << stats.states << ", checked (threshold <= bound) "
+void report(const char* name, const Stats& stats) {
+  std::cout << name << ": states " << stats.states << ", checked (threshold <= bound) "
             << stats.checkedStates << ", listed " << stats.listed << ", forced seen "
             << stats.forcedSeen << "\nmisses without fixings (near ties only) "
             << stats.strictMisses << "\nmisses with fixings: one filter "
@@ -556,11 +598,33 @@ TEST(KpFilterRandom, ListsAreForcedAndCompleteAgainstExactOracle) {
             << stats.forcedWithFixings[1] << " forced\nprobing checks run " << stats.stupidRuns
             << ", near-tie disagreements " << stats.stupidNearTieDisagreements << ", stop runs "
             << stats.stopRuns << std::endl;
-  RecordProperty("states", std::to_string(stats.states));
-  RecordProperty("checkedStates", std::to_string(stats.checkedStates));
-  RecordProperty("oneMissesWithFixings", std::to_string(stats.missesWithFixings[0]));
-  RecordProperty("zeroMissesWithFixings", std::to_string(stats.missesWithFixings[1]));
-  RecordProperty("nearTieMisses", std::to_string(stats.strictMisses));
+  ::testing::Test::RecordProperty("states", std::to_string(stats.states));
+  ::testing::Test::RecordProperty("checkedStates", std::to_string(stats.checkedStates));
+  ::testing::Test::RecordProperty("oneMissesWithFixings", std::to_string(stats.missesWithFixings[0]));
+  ::testing::Test::RecordProperty("zeroMissesWithFixings", std::to_string(stats.missesWithFixings[1]));
+  ::testing::Test::RecordProperty("nearTieMisses", std::to_string(stats.strictMisses));
+}
+
+// FILT_INSTANCES and FILT_SEED override the size and the first seed.
+void runMany(const char* name, uint64_t base, int instances, int requests, bool ties) {
+  if (const char* v = std::getenv("FILT_INSTANCES")) instances = std::atoi(v);
+  if (const char* v = std::getenv("FILT_SEED")) base = std::strtoull(v, nullptr, 10);
+  Stats stats;
+  for (int t = 0; t < instances && !::testing::Test::HasFailure(); ++t) {
+    Checker c(base + t, stats);
+    c.run(requests, ties);
+  }
+  report(name, stats);
+}
+
+TEST(KpFilterRandom, ListsAreForcedAndCompleteAgainstExactOracle) {
+  runMany("broad", 0x5eed0001, 10000, 20, false);
+}
+
+// Thresholds at the exact relaxation values the filters' tests compare with,
+// on values whose rounded products miss them by more than 1e-8.
+TEST(KpFilterRandom, ExactTiesWithMixedMagnitudes) {
+  runMany("ties", 0x71e50001, 30000, 6, true);
 }
 
 }  // namespace
