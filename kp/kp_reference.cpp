@@ -6,6 +6,22 @@
 
 namespace {
 
+// Whether the relaxation of the current fixings falls short of the residual
+// threshold, decided exactly from the last bound computation. lpBound itself
+// is rounded: at an exact tie it can land below the threshold and would call
+// a position forced that the filters (rightly) leave free.
+bool relaxationBelowThreshold(const KPSUB& sub) {
+  const __int128 T = sub.residualThreshold;
+  if (sub.residualCapacity < 0) return true;
+  const __int128 pb = sub.profitBeforeCritical;
+  if (sub.positiveCount == 0 || sub.criticalPosition >= sub.positiveCount) return T > pb;
+  // The critical position is free and of positive weight: weightless and
+  // fixed positions always fit.
+  const long long k = sub.criticalPosition;
+  const __int128 cap = static_cast<__int128>(sub.residualCapacity) - sub.weightBeforeCritical;
+  return (T - pb) * sub.freeWeight[k] > cap * sub.freeProfit[k];
+}
+
 // The two checks differ only in the kind of position probed and in the value
 // the probe gives y: 0 for the one check, 1 for the zero check.
 long long probeAll(KPSUB& sub, bool positiveKind, const long long* ones,
@@ -44,7 +60,7 @@ long long probeAll(KPSUB& sub, bool positiveKind, const long long* ones,
   sub.upperBound();
 
   for (;;) {
-    if (static_cast<double>(sub.residualThreshold) > sub.lpBound) {
+    if (relaxationBelowThreshold(sub)) {
       const long long item = sub.itemAt[j];
       const bool toOnes = expectedInOnes(item);
       long long& count = toOnes ? onesCount : zerosCount;

@@ -315,6 +315,27 @@ long long draw(std::mt19937_64& rng, long long lo, long long hi) {
   return std::uniform_int_distribution<long long>(lo, hi)(rng);
 }
 
+// Without item 0 the relaxation is 52 * 90 / 78 = 60, the threshold exactly:
+// item 0 is not forced. In doubles 52 * (90.0 / 78) is 59.99999999999999, so a
+// check that compared the rounded bound would expect item 0 in ones.
+TEST(KpReference, ExactTieIsNotForced) {
+  const long long w[] = {3, 78}, p[] = {87, 90};
+  KPSUB s(2, w, p, 52, 60, 0);
+  s.upperBound();
+  std::vector<long long> ones(2, -1), zeros(2, -1);
+  long long onesCount = 0, zerosCount = 0;
+  EXPECT_EQ(s.filter(ones.data(), zeros.data(), onesCount, zerosCount), 0);
+  long long o = 0, z = 0;
+  EXPECT_EQ(s.filterOneStupid(ones.data(), zeros.data(), o, z), 0);
+  EXPECT_EQ(o + z, 0);
+  // One unit more of threshold and item 0 is forced; both sides say so.
+  s.setNewThreshold(61);
+  onesCount = zerosCount = 0;
+  EXPECT_EQ(s.filter(ones.data(), zeros.data(), onesCount, zerosCount), 1);
+  o = z = 0;
+  EXPECT_EQ(s.filterOneStupid(ones.data(), zeros.data(), o, z), 1);
+}
+
 TEST(KpReference, RandomizedAgainstOracle) {
   const std::uint64_t baseSeed = 4051;
   const int instances = 3000;
