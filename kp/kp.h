@@ -162,12 +162,6 @@ class KPSUB {
                             unsigned char complementVariables,
                             long long maxCovers);
   long long modulo(long long a, long long b);
-
-  // --- helpers of the implementation files ---------------------------------
-  // fixing helpers (kp_update.cpp)
-  // zero filter helpers (kp_filter_zero.cpp)
-  // one filter helpers (kp_filter_one.cpp)
-  // cut helpers (kp_cuts.cpp)
 };
 
 #endif  // TWINSIEVE_KP_KP_H
