@@ -7,6 +7,8 @@
 // threshold 800 below the bound, so that about a tenth of the items are forced.
 // Two states per n, built once and shared by the benchmarks:
 //   free   every item free (the probing checks need every position free);
+//   loose  every item free, threshold a quarter below the bound: few
+//          candidates, so the filter's cost shows its independence of n;
 //   path   a fifth of the items fixed along a random dive: rounds of bound,
 //          filter (threshold 950 below the bound), the findings applied in
 //          diving mode, then a batch of random free items fixed to their value
@@ -118,20 +120,27 @@ void diveAlongPath(State& st, long long n, std::uint64_t seed) {
   setThresholdNearBound(s, kGap);
 }
 
-State& stateFor(long long n, bool path) {
-  static std::map<std::pair<long long, bool>, State> states;
-  auto it = states.find({n, path});
+// free: every item free, threshold kGap below the bound; path: the dive above;
+// loose: every item free, threshold a quarter below the bound, so that almost
+// nothing is forced and the scan ends after a few candidates whatever n is.
+enum Mode { kFree, kPath, kLoose };
+
+State& stateFor(long long n, Mode mode) {
+  static std::map<std::pair<long long, int>, State> states;
+  auto it = states.find({n, mode});
   if (it != states.end()) return it->second;
-  State& st = states[{n, path}];
+  State& st = states[{n, mode}];
   makeInstance(st, n, 7919 + static_cast<std::uint64_t>(n));
   setThresholdNearBound(*st.sub, kGap);
-  if (path) diveAlongPath(st, n, 104729 + static_cast<std::uint64_t>(n));
+  if (mode == kPath) diveAlongPath(st, n, 104729 + static_cast<std::uint64_t>(n));
+  if (mode == kLoose)
+    setThresholdNearBound(*st.sub, static_cast<long long>(st.sub->getUpperBound() / 4));
   runFilter(st);  // leaves the lists that the probing checks compare with
   return st;
 }
 
-void BM_Filter(benchmark::State& bs, bool path) {
-  State& st = stateFor(bs.range(0), path);
+void BM_Filter(benchmark::State& bs, Mode mode) {
+  State& st = stateFor(bs.range(0), mode);
   KPSUB& s = *st.sub;
   const long long examinedBefore = s.examinedCount;
   long long calls = 0;
@@ -152,8 +161,8 @@ void BM_Filter(benchmark::State& bs, bool path) {
       calls ? static_cast<double>(s.examinedCount - examinedBefore) / calls : 0.0;
 }
 
-void BM_Probe(benchmark::State& bs) {
-  State& st = stateFor(bs.range(0), false);
+void BM_Probe(benchmark::State& bs, Mode mode) {
+  State& st = stateFor(bs.range(0), mode);
   KPSUB& s = *st.sub;
   for (auto _ : bs) {
     long long onesCount = 0, zerosCount = 0;
@@ -172,20 +181,28 @@ void filterSizes(benchmark::internal::Benchmark* b) {
   for (long long n : {1000LL, 10000LL, 100000LL, 1000000LL}) b->Arg(n);
 }
 
-BENCHMARK_CAPTURE(BM_Filter, free, false)
+BENCHMARK_CAPTURE(BM_Filter, free, kFree)
     ->Apply(filterSizes)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.2);
-BENCHMARK_CAPTURE(BM_Filter, path, true)
+BENCHMARK_CAPTURE(BM_Filter, path, kPath)
+    ->Apply(filterSizes)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.2);
+BENCHMARK_CAPTURE(BM_Filter, loose, kLoose)
     ->Apply(filterSizes)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.2);
 // Probing costs about n bound computations per call: a bounded number of
 // iterations keeps the large sizes to a few seconds.
-BENCHMARK(BM_Probe)->Arg(1000)->Iterations(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Probe)->Arg(10000)->Iterations(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Probe)->Arg(100000)->Iterations(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Probe)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, free, kFree)->Arg(1000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, free, kFree)->Arg(10000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, free, kFree)->Arg(100000)->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, free, kFree)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, loose, kLoose)->Arg(1000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, loose, kLoose)->Arg(10000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, loose, kLoose)->Arg(100000)->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Probe, loose, kLoose)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
