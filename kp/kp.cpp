@@ -1,18 +1,11 @@
 // kp.cpp - KPSUB construction and destruction, the owned storage, the two
 // limit setters and the two totals.
-#include <cstdlib>
-#include <iostream>
 #include <new>
 
 #include "kp/kp.h"
+#include "utilbox/utilbox.h"
 
 namespace {
-
-// Fatal exit of the subproblem's own steps: message on stderr, status 999.
-[[noreturn]] void fail(const char* message) {
-  std::cerr << message;
-  std::exit(999);
-}
 
 template <class T>
 void release(T*& array) {
@@ -106,7 +99,7 @@ void KPSUB::allocateMemory() {
   }
   if (!representable || !baseEfficiency || !baseWeight || !baseProfit || !positionOf ||
       !itemAt || !complemented || !freeWeight || !freeProfit || !freeEfficiency || !fixState)
-    fail("Allocate Memory -> Could not allocate sufficient Memory!\n");
+    error(nullptr, 0, "Allocate Memory -> Could not allocate sufficient Memory!", 999);
 }
 
 void KPSUB::freeMemory() {

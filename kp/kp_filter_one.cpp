@@ -5,6 +5,7 @@
 // tree); a pointer into the efficiency order, moved by whole blocks of the
 // aggregation trees and only towards the back, tracks how far the relaxation's
 // refill reaches once a candidate is left out.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -15,8 +16,6 @@ namespace {
 using i128 = __int128;
 
 constexpr double tolerance = 1e-8;
-
-inline long long largerOf(long long a, long long b) { return a > b ? a : b; }
 
 // y of the position must be 1: x = 1 for a plain item, x = 0 for a complemented one.
 inline void listMustBeOne(const KPSUB& s, long long position, long long* ones, long long* zeros,
@@ -115,7 +114,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       if (static_cast<i128>(T) > static_cast<i128>(savedProfit) - freeProfit[j])
         listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
       else
-        scanLimit = largerOf(scanLimit, freeWeight[j]);
+        scanLimit = std::max(scanLimit, freeWeight[j]);
       j = nextOneFilterItem(scanLimit);
     }
     return (onesCount + zerosCount) - start;
@@ -185,8 +184,8 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         const i128 X = static_cast<i128>(WA) - C;
         // An excess beyond the 64-bit range (a capacity far below 0) is no
         // limit to skip by.
-        if (X <= static_cast<i128>(LLONG_MAX)) scanLimit = largerOf(scanLimit, static_cast<long long>(X));
-        scanLimit = largerOf(scanLimit, Wj);
+        if (X <= static_cast<i128>(LLONG_MAX)) scanLimit = std::max(scanLimit, static_cast<long long>(X));
+        scanLimit = std::max(scanLimit, Wj);
       }
     } else if (descend) {
       long long v = filterNode;
@@ -223,7 +222,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       if (listed) {
         listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
       } else {
-        scanLimit = largerOf(scanLimit, Wj);
+        scanLimit = std::max(scanLimit, Wj);
         if (static_cast<double>(Wj) > doubleAccuracy) {
           const double ejd = freeEfficiency[j];
           const double ekd = freeEfficiency[k];
@@ -240,7 +239,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
             // limit beyond the range would skip every later item on the
             // strength of a quotient that is no longer meaningful.
             if (std::isfinite(r) && r >= -9223372036854775808.0 && r < 9223372036854775808.0)
-              scanLimit = largerOf(scanLimit, static_cast<long long>(r));
+              scanLimit = std::max(scanLimit, static_cast<long long>(r));
           }
         }
       }

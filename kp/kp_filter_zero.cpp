@@ -5,6 +5,7 @@
 // the efficiency order of the positive items, moved by whole blocks of the
 // aggregation trees towards the front, finds the capacity the positive items
 // need to make up for the candidate's profit.
+#include <algorithm>
 #include <climits>
 
 #include "kp/kp.h"
@@ -12,8 +13,6 @@
 namespace {
 
 using i128 = __int128;
-
-inline long long largerOf(long long a, long long b) { return a > b ? a : b; }
 
 // Smallest integer not below a / b, for b > 0.
 inline i128 ceilingQuotient(i128 a, i128 b) {
@@ -177,7 +176,7 @@ long long KPSUB::filterZero(long long* ones, long long* zeros, long long& onesCo
       if (Wj > C)
         listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
       else
-        scanLimit = largerOf(scanLimit, C);
+        scanLimit = std::max(scanLimit, C);
     } else {
       // r = floor(C - (wb + d * wk / pk)) is the heaviest weight that still
       // leaves T reachable; it is formed exactly in 128 bits, since d * wk can
@@ -197,7 +196,7 @@ long long KPSUB::filterZero(long long* ones, long long* zeros, long long& onesCo
         if (static_cast<i128>(Wj) > r) {
           listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
         } else if (r <= static_cast<i128>(LLONG_MAX)) {
-          scanLimit = largerOf(scanLimit, static_cast<long long>(r));
+          scanLimit = std::max(scanLimit, static_cast<long long>(r));
         }
       }
     }

@@ -2,10 +2,10 @@
 // order: complemented items, the split into positive and non-positive items,
 // positions, the per-position arrays and the sums of the record.
 #include <cstdlib>
-#include <iostream>
 #include <new>
 
 #include "kp/kp.h"
+#include "utilbox/utilbox.h"
 
 int valComp(const void* a, const void* b) {
   const SortRecord* ra = static_cast<const SortRecord*>(a);
@@ -30,10 +30,7 @@ int valComp(const void* a, const void* b) {
 void KPSUB::initialize() {
   const long long n = itemCount;
   SortRecord* records = new (std::nothrow) SortRecord[n > 0 ? n : 1]();
-  if (!records) {
-    std::cerr << "Initialize -> Could not allocate memory!\n";
-    std::exit(999);
-  }
+  if (!records) error(nullptr, 0, "Initialize -> Could not allocate memory!", 999);
   positiveCount = 0;
   nonPositiveCount = 0;
 

@@ -5,11 +5,11 @@
 // in an array indexed from 1 whose leaf level is filled from the left; nodes
 // beyond the last leaf do not exist. Internal nodes hold the sum (profit and
 // weight trees) or maximum (max weight trees) over the children that exist.
-#include <cstdlib>
 #include <iostream>
 #include <new>
 
 #include "kp/kp.h"
+#include "utilbox/utilbox.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ T* obtain(long long lastNode) {
 }
 
 [[noreturn]] void failTrees() {
-  std::cerr << "InitializeTrees -> Insufficient Memory!\n";
-  std::exit(999);
+  error(nullptr, 0, "InitializeTrees -> Insufficient Memory!", 999);
 }
 
 // -1 on the path from the first leaf to the root, +1 on the path from the last

@@ -1,18 +1,13 @@
 // kp_update.cpp - fixing and releasing items of a KPSUB (KPSUB::update, with
 // its diving mode) and the upkeep of the aggregation trees above the changed
 // leaves (propagateOneChanges, propagateZeroChanges).
-#include <cstdlib>
-#include <iostream>
+#include <algorithm>
 #include <new>
 
 #include "kp/kp.h"
+#include "utilbox/utilbox.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* message) {
-  std::cerr << message;
-  std::exit(999);
-}
 
 // Codes speak of the caller's x; fixState speaks of y, and y = 1 - x for a
 // complemented item. Release (255) means the same on both sides.
@@ -20,8 +15,6 @@ inline unsigned char targetState(unsigned char code, unsigned char isComplemente
   if (isComplemented && code != 255) return static_cast<unsigned char>(1 - code);
   return code;
 }
-
-inline long long maxOf(long long a, long long b) { return a > b ? a : b; }
 
 }  // namespace
 
@@ -38,7 +31,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
       const unsigned char s = fixState[p];
       const unsigned char t = targetState(codes[e], complemented[item]);
       if (t == s) continue;
-      if (t == 255) fail("diving operation attempts to reset a variable!!!\n");
+      if (t == 255) error(nullptr, 0, "diving operation attempts to reset a variable!!!", 999);
       if (s != 255) return false;  // 0 <-> 1: contradicts a fixing in force
     }
   }
@@ -56,7 +49,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
     positiveChanges = new (std::nothrow) long long[listLength];
     nonPositiveChanges = new (std::nothrow) long long[listLength];
   }
-  if (!positiveChanges || !nonPositiveChanges) fail("Set -> Out of Memory!\n");
+  if (!positiveChanges || !nonPositiveChanges) error(nullptr, 0, "Set -> Out of Memory!", 999);
   long long positiveChangeCount = 0;
   long long nonPositiveChangeCount = 0;
 
@@ -175,7 +168,7 @@ void KPSUB::propagateOneChanges(long long nodeCount, long long* nodes) {
       } else {
         profitTree[v] = profitTree[left] + profitTree[left + 1];
         weightTree[v] = weightTree[left] + weightTree[left + 1];
-        maxWeightP[v] = maxOf(maxWeightP[left], maxWeightP[left + 1]);
+        maxWeightP[v] = std::max(maxWeightP[left], maxWeightP[left + 1]);
       }
       if (v > 1 && !queuedP[v / 2]) {
         queuedP[v / 2] = 1;
@@ -196,7 +189,7 @@ void KPSUB::propagateZeroChanges(long long nodeCount, long long* nodes) {
       if (left == nonPositiveLastNode)
         maxWeightN[v] = maxWeightN[left];
       else
-        maxWeightN[v] = maxOf(maxWeightN[left], maxWeightN[left + 1]);
+        maxWeightN[v] = std::max(maxWeightN[left], maxWeightN[left + 1]);
       if (v > 1 && !queuedN[v / 2]) {
         queuedN[v / 2] = 1;
         nodes[m++] = v / 2;

@@ -3,11 +3,10 @@
 // the updates and limit changes that keep both sides in step.
 #include "twinsieve/twinsieve.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <new>
 
 #include "kp/kp.h"
+#include "utilbox/utilbox.h"
 
 Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
                      const long long* profits, long long capacity_, long long profitThreshold_)
@@ -30,10 +29,8 @@ Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
     totalProfit = primarySub->getTotalProfit();
     totalWeight = primarySub->getTotalWeight();
   }
-  if (!primarySub || !complementSub) {
-    std::cerr << "Twinsieve Constructor -> Sub-KPs could not be allocated!\n";
-    std::exit(999);
-  }
+  if (!primarySub || !complementSub)
+    error(nullptr, 0, "Twinsieve Constructor -> Sub-KPs could not be allocated!", 999);
 }
 
 Twinsieve::~Twinsieve() {
