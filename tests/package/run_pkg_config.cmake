@@ -1,0 +1,65 @@
+# run_pkg_config.cmake - compiles the consumer programs with the flags of
+# pkg-config --cflags --libs, taken from the .pc files under PC_DIR, and runs
+# them. Run with cmake -P:
+#   PC_DIR, PACKAGES ('|'-separated, "twinsieve" or "<pc name>:<module>"),
+#   BINARY_DIR, COMPILER, CXX_FLAGS, LINK_FLAGS, VERSION
+foreach(var PC_DIR PACKAGES BINARY_DIR COMPILER VERSION)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "run_pkg_config: ${var} is not set")
+  endif()
+endforeach()
+find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
+string(REPLACE "|" ";" packages "${PACKAGES}")
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+separate_arguments(link_flags UNIX_COMMAND "${LINK_FLAGS}")
+set(ENV{PKG_CONFIG_PATH} "${PC_DIR}")
+file(REMOVE_RECURSE "${BINARY_DIR}")
+file(MAKE_DIRECTORY "${BINARY_DIR}")
+
+function(ask out)
+  execute_process(COMMAND ${PKG_CONFIG} ${ARGN} RESULT_VARIABLE result
+                  OUTPUT_VARIABLE answer ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "run_pkg_config: pkg-config ${ARGN} failed:\n${err}")
+  endif()
+  set(${out} "${answer}" PARENT_SCOPE)
+endfunction()
+
+file(REAL_PATH "${PC_DIR}" pc_dir_real)
+foreach(entry IN LISTS packages)
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 pc)
+  set(program consumer)
+  list(LENGTH entry length)
+  if(length GREATER 1)
+    list(GET entry 1 module)
+    set(program consumer_${module})
+  endif()
+
+  ask(path --path ${pc})
+  file(REAL_PATH "${path}" path)
+  if(NOT path STREQUAL "${pc_dir_real}/${pc}.pc")
+    message(FATAL_ERROR "run_pkg_config: pkg-config took ${pc} from ${path}, not from ${PC_DIR}")
+  endif()
+  ask(version --modversion ${pc})
+  if(NOT version STREQUAL VERSION)
+    message(FATAL_ERROR "run_pkg_config: ${pc}.pc says version ${version}, the build ${VERSION}")
+  endif()
+  ask(flags --cflags --libs ${pc})
+  message(STATUS "pkg-config --cflags --libs ${pc}: ${flags}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+
+  set(command ${COMPILER} ${cxx_flags} ${CMAKE_CURRENT_LIST_DIR}/consumer/${program}.cpp
+      ${flags} ${link_flags} -o ${BINARY_DIR}/${program})
+  execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    list(JOIN command " " shown)
+    message(FATAL_ERROR "run_pkg_config: ${shown}\nfailed:\n${out}")
+  endif()
+  execute_process(COMMAND ${BINARY_DIR}/${program} RESULT_VARIABLE result
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  message(STATUS "${program}:\n${out}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "run_pkg_config: ${program} failed (${result})")
+  endif()
+endforeach()
