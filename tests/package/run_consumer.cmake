@@ -19,12 +19,15 @@ function(run what)
 endfunction()
 
 file(REMOVE_RECURSE "${BINARY_DIR}")
+# A list cannot cross execute_process as one -D argument: it goes in an
+# initial cache.
+file(WRITE "${BINARY_DIR}-init.cmake" "set(CONSUMER_MODULES \"${modules}\" CACHE STRING \"\")\n")
 run("configure" ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/consumer -B ${BINARY_DIR}
     -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
     -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
     -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
-    "-DCONSUMER_MODULES=${modules}" -DCONSUMER_VERSION=${VERSION})
+    -C ${BINARY_DIR}-init.cmake -DCONSUMER_VERSION=${VERSION})
 
 # The package found must be the one under test.
 file(STRINGS "${BINARY_DIR}/CMakeCache.txt" found_dir REGEX "^twinsieve_DIR:")
