@@ -22,9 +22,10 @@ int main() {
   long long weights[] = {4, 3, -2, 5};
   long long profits[] = {6, 4, -1, 7};
   Twinsieve ts(4, weights, profits, 7, 10);
-  const double bound = ts.getUpperBoundProfit();
-  std::printf("profit bound %.6f\n", bound);
-  check(integer(bound) && bound == 12.0, "the profit bound is not 12");
+  const long long bound = ts.getUpperBoundProfitFloor();
+  std::printf("profit bound %lld (%.6f)\n", bound, ts.getUpperBoundProfit());
+  check(bound == 12, "the profit bound is not 12");
+  check(integer(ts.getUpperBoundProfit()), "the reported profit bound is not integral");
 
   // At threshold 12, taking item 1 leaves a bound of 4 - 1 + 6 + 2/5 * 7 =
   // 11.8, and leaving out item 0 one of -1 + 7 + 4 = 10: item 1 must be 0 and
