@@ -72,6 +72,7 @@ set_property(GLOBAL PROPERTY TWINSIEVE_PACKAGE_PKGCONFIG "twinsieve")
 set_property(GLOBAL PROPERTY TWINSIEVE_PACKAGE_DEBIAN_DEPENDS "libc6-dev" "libstdc++-dev")
 set_property(GLOBAL PROPERTY TWINSIEVE_PACKAGE_DEBIAN_RECOMMENDS "")
 set_property(GLOBAL PROPERTY TWINSIEVE_PACKAGE_EXPECT "")
+set_property(GLOBAL PROPERTY TWINSIEVE_PACKAGE_HOSTS "")
 
 # Writes <name>.pc; LIBS entries that are library paths become -L/-l flags
 # (the system directories are left to the linker's own search).
@@ -197,7 +198,9 @@ function(twinsieve_install_module)
       "    set(_twinsieve_missing \"\${_twinsieve_missing} ${pkg}\")\n"
       "  endif()\n")
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_HOSTS ${M_FIND_PACKAGE})
   if(M_PKGCONFIG_IMPORTED)
+    set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_HOSTS PkgConfig)
     list(POP_FRONT M_PKGCONFIG_IMPORTED pc_prefix)
     list(JOIN M_PKGCONFIG_IMPORTED " " pc_modules)
     string(APPEND find_code

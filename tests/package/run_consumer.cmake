@@ -2,13 +2,14 @@
 # (consumer/) against the twinsieve installed under PREFIX; fails when
 # find_package takes the package from anywhere else. Run with cmake -P:
 #   PREFIX, BINARY_DIR, MODULES (';' as '|'), COMPILER, CXX_FLAGS, LINK_FLAGS,
-#   BUILD_TYPE, VERSION
+#   BUILD_TYPE, VERSION, EXTRA (more configure arguments, '|'-separated)
 foreach(var PREFIX BINARY_DIR COMPILER BUILD_TYPE VERSION)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "run_consumer: ${var} is not set")
   endif()
 endforeach()
 string(REPLACE "|" ";" modules "${MODULES}")
+string(REPLACE "|" ";" extra "${EXTRA}")
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -27,7 +28,7 @@ run("configure" ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/consumer -B ${BINA
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
     -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
     -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
-    -C ${BINARY_DIR}-init.cmake -DCONSUMER_VERSION=${VERSION})
+    -C ${BINARY_DIR}-init.cmake -DCONSUMER_VERSION=${VERSION} ${extra})
 
 # The package found must be the one under test.
 file(STRINGS "${BINARY_DIR}/CMakeCache.txt" found_dir REGEX "^twinsieve_DIR:")
