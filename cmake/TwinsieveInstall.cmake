@@ -14,6 +14,7 @@
 #       [PKGCONFIG_NAME <file name>]           writes <file name>.pc (Requires: twinsieve)
 #       [PKGCONFIG_REQUIRES <pkg-config module>...]
 #       [PKGCONFIG_LIBS <flags or library paths>...]   paths become -L/-l flags
+#       [PKGCONFIG_CFLAGS <flags or include directories>...]   directories become -I
 #       [DEBIAN_DEPENDS <Debian package>...])
 #   A host module calls it once its library target exists; the target is then
 #   twinsieve::<name> for find_package users, the COMPONENT <name> of the
@@ -76,7 +77,19 @@ set_property(GLOBAL PROPERTY TWINSIEVE_PACKAGE_HOSTS "")
 
 # Writes <name>.pc; LIBS entries that are library paths become -L/-l flags
 # (the system directories are left to the linker's own search).
-function(_twinsieve_write_pc name description requires libs)
+function(_twinsieve_write_pc name description requires libs cflags)
+  set(include_flags "-I\${includedir}")
+  foreach(item IN LISTS cflags)
+    if(IS_ABSOLUTE "${item}")
+      if(NOT item IN_LIST CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        list(APPEND include_flags "-I${item}")
+      endif()
+    else()
+      list(APPEND include_flags "${item}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES include_flags)
+  list(JOIN include_flags " " include_flags)
   set(flags "")
   foreach(item IN LISTS libs)
     if(IS_ABSOLUTE "${item}")
@@ -102,6 +115,7 @@ function(_twinsieve_write_pc name description requires libs)
   set(TWINSIEVE_PC_DESCRIPTION ${description})
   set(TWINSIEVE_PC_REQUIRES ${requires})
   set(TWINSIEVE_PC_LIBS ${flags})
+  set(TWINSIEVE_PC_CFLAGS ${include_flags})
   set(TWINSIEVE_PC_PREFIX ${_twinsieve_pc_prefix})
   set(TWINSIEVE_PC_INCLUDEDIR ${_twinsieve_pc_includedir})
   set(TWINSIEVE_PC_LIBDIR ${_twinsieve_pc_libdir})
@@ -150,12 +164,12 @@ set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_EXPECT
   "${CMAKE_INSTALL_BINDIR}/knapsolve"
   "lib/twinsieve/twinsieve.o" "lib/twinsieve/libkp.a" "lib/twinsieve/utilbox.o")
 _twinsieve_write_pc(twinsieve
-  "Knapsack constraint propagator, knapsack subproblem and cover cuts" "" "-L\${libdir};-ltwinsieve")
+  "Knapsack constraint propagator, knapsack subproblem and cover cuts" "" "-L\${libdir};-ltwinsieve" "")
 
 # --- host modules ----------------------------------------------------------
 function(twinsieve_install_module)
   cmake_parse_arguments(M "" "TARGET;EXPORT_NAME;HEADER;PKGCONFIG_NAME"
-    "HEADERS;FIND_PACKAGE;PKGCONFIG_IMPORTED;PKGCONFIG_REQUIRES;PKGCONFIG_LIBS;DEBIAN_DEPENDS"
+    "HEADERS;FIND_PACKAGE;PKGCONFIG_IMPORTED;PKGCONFIG_REQUIRES;PKGCONFIG_LIBS;PKGCONFIG_CFLAGS;DEBIAN_DEPENDS"
     ${ARGN})
   if(NOT M_TARGET OR NOT M_EXPORT_NAME OR NOT M_HEADER)
     message(FATAL_ERROR "twinsieve_install_module needs TARGET, EXPORT_NAME and HEADER")
@@ -228,7 +242,8 @@ function(twinsieve_install_module)
   if(M_PKGCONFIG_NAME)
     _twinsieve_write_pc(${M_PKGCONFIG_NAME} "twinsieve: the ${name} host module"
       "twinsieve;${M_PKGCONFIG_REQUIRES}"
-      "-L\${libdir};-l$<TARGET_FILE_BASE_NAME:${M_TARGET}>;${M_PKGCONFIG_LIBS}")
+      "-L\${libdir};-l$<TARGET_FILE_BASE_NAME:${M_TARGET}>;${M_PKGCONFIG_LIBS}"
+      "${M_PKGCONFIG_CFLAGS}")
     set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_PKGCONFIG "${M_PKGCONFIG_NAME}|${name}")
     set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_EXPECT
       "${TWINSIEVE_PKGCONFIG_INSTALL_DIR}/${M_PKGCONFIG_NAME}.pc")
