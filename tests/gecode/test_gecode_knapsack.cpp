@@ -338,34 +338,15 @@ INSTANTIATE_TEST_SUITE_P(Engines, Optima,
                            return std::string(info.param.name);
                          });
 
-// --- the exact tie -----------------------------------------------------------------------
-// Both items have efficiency 15/11; at capacity 11 the relaxation takes 11/22
-// of the larger item, exactly 15, which 11 * (30.0 / 22.0) rounds to
-// 14.999999999999998. A bound compared in doubles prunes the one solution of
-// profit 15 (the smaller item alone).
-TEST(ExactTie, SolutionAtTheBoundIsKept) {
-  Instance inst;
-  inst.w = {22, 11};
-  inst.p = {30, 15};
-  inst.alias = {0, 1};
-  inst.loadMin = 0;
-  inst.loadMax = 11;
-  inst.profitMin = 15;
-  inst.profitMax = 100;
-  for (Items kind : {Items::Bool, Items::Int}) {
-    const auto got = allSolutions(inst, Propagation::Ours, kind);
-    const std::set<std::vector<int>> expected = {{0, 1, 11, 15}};
-    EXPECT_EQ(got, expected);
-  }
-}
-
 // --- the relaxation alone -----------------------------------------------------------------
 class RelaxModel : public Space {
  public:
-  RelaxModel(const Instance& inst, bool ours) : x(*this, static_cast<int>(inst.w.size()), 0, 1),
+  // Without capacityRow the capacity is left to the relaxation alone.
+  RelaxModel(const Instance& inst, bool ours, bool capacityRow = true)
+      : x(*this, static_cast<int>(inst.w.size()), 0, 1),
         profit(*this, inst.profitMin, inst.profitMax) {
     IntArgs w(inst.w), p(inst.p);
-    linear(*this, w, x, IRT_LQ, inst.loadMax);
+    if (capacityRow) linear(*this, w, x, IRT_LQ, inst.loadMax);
     linear(*this, p, x, IRT_EQ, profit);
     if (ours) {
       std::vector<long long> wl(inst.w.begin(), inst.w.end()), pl(inst.p.begin(), inst.p.end());
@@ -382,9 +363,10 @@ class RelaxModel : public Space {
   IntVar profit;
 };
 
-std::set<std::vector<int>> relaxSolutions(const Instance& inst, bool ours) {
+std::set<std::vector<int>> relaxSolutions(const Instance& inst, bool ours,
+                                          bool capacityRow = true) {
   std::set<std::vector<int>> out;
-  RelaxModel* root = new RelaxModel(inst, ours);
+  RelaxModel* root = new RelaxModel(inst, ours, capacityRow);
   DFS<RelaxModel> engine(root);
   delete root;
   while (RelaxModel* s = engine.next()) {
@@ -405,6 +387,34 @@ TEST(Relaxation, SameSolutionsAsLinear) {
     ASSERT_EQ(relaxSolutions(inst, true), relaxSolutions(inst, false))
         << "seed " << seed << " " << describe(inst);
   }
+}
+
+// --- the exact tie -----------------------------------------------------------------------
+// Items A (22, 30) and B (11, 15) have efficiency 15/11. At capacity 11 the
+// relaxation takes 11/22 of A: exactly 15, which 11 * (30.0 / 22.0) rounds to
+// 14.999999999999998. The one solution of profit 15 (B alone) lies on the
+// bound: a bound compared or floored in doubles loses it. The full constraint
+// never reaches the relaxation here (its sums already exclude A), so the
+// relaxation alone is posted, with the profit row and no capacity row.
+TEST(ExactTie, SolutionAtTheBoundIsKept) {
+  Instance inst;
+  inst.w = {22, 11};
+  inst.p = {30, 15};
+  inst.alias = {0, 1};
+  inst.loadMin = 0;
+  inst.loadMax = 11;
+  inst.profitMin = 15;
+  inst.profitMax = 100;
+  const std::set<std::vector<int>> expected = {{0, 1}};
+  EXPECT_EQ(relaxSolutions(inst, true, false), expected);
+  for (Items kind : {Items::Bool, Items::Int})
+    EXPECT_EQ(allSolutions(inst, Propagation::Ours, kind),
+              (std::set<std::vector<int>>{{0, 1, 11, 15}}));
+  // With a loose threshold the bound itself becomes profit.max.
+  inst.profitMin = 0;
+  RelaxModel root(inst, true, false);
+  ASSERT_NE(root.status(), SS_FAILED);
+  EXPECT_EQ(root.profit.max(), 15);
 }
 
 // --- bad input ------------------------------------------------------------------------------
