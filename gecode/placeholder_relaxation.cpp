@@ -24,6 +24,7 @@ class Relaxation : public Propagator {
       : Propagator(home), x(x0), profit(profit0), w(w0), p(p0), capacity(c) {
     x.subscribe(home, *this, Int::PC_BOOL_VAL);
     profit.subscribe(home, *this, Int::PC_INT_BND);
+    home.notice(*this, AP_DISPOSE);  // the shared arrays are released in dispose
   }
   Relaxation(Space& home, Relaxation& o) : Propagator(home, o), w(o.w), p(o.p), capacity(o.capacity) {
     x.update(home, o.x);
@@ -40,6 +41,7 @@ class Relaxation : public Propagator {
   size_t dispose(Space& home) override {
     x.cancel(home, *this, Int::PC_BOOL_VAL);
     profit.cancel(home, *this, Int::PC_INT_BND);
+    home.ignore(*this, AP_DISPOSE);
     w.~SharedArray<long long>();
     p.~SharedArray<long long>();
     (void)Propagator::dispose(home);

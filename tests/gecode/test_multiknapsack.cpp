@@ -103,7 +103,9 @@ class Model : public Space {
  public:
   BoolVarArray x;
   IntVar profit;
-  Model(const Instance& in, Post post, long long threshold) : x(*this, static_cast<int>(in.n), 0, 1) {
+  // order: the branching order of the variables (empty: as given).
+  Model(const Instance& in, Post post, long long threshold, const std::vector<int>& order = {})
+      : x(*this, static_cast<int>(in.n), 0, 1) {
     long long lo = 0, hi = 0;
     for (long long v : in.p) (v < 0 ? lo : hi) += v;
     profit = IntVar(*this, static_cast<int>(std::max(lo, threshold)), static_cast<int>(std::max(hi, threshold)));
@@ -111,7 +113,9 @@ class Model : public Space {
     options.rowPropagators = post != Post::Linear;
     options.surrogate = post == Post::Full;
     twinsieve::multiknapsack(*this, args(in.p), args(in.w), args(in.b), x, profit, options);
-    branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+    BoolVarArgs ordered;
+    for (int j : order) ordered << x[j];
+    branch(*this, order.empty() ? BoolVarArgs(x) : ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
   }
   Model(Model& o) : Space(o) {
     x.update(*this, o.x);
@@ -147,8 +151,8 @@ std::set<std::uint64_t> solutions(const Instance& in, Post post, long long thres
 }
 
 // Best profit, or LLONG_MIN without a solution.
-long long optimum(const Instance& in, Post post) {
-  Model* root = new Model(in, post, LLONG_MIN / 4);
+long long optimum(const Instance& in, Post post, const std::vector<int>& order = {}) {
+  Model* root = new Model(in, post, LLONG_MIN / 4, order);
   long long best = LLONG_MIN;
   if (root->status() != SS_FAILED) {
     BAB<Model> bab(root);
@@ -303,7 +307,18 @@ TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
     in.p = pr.profit;
     in.w = pr.weight;
     in.b = pr.capacity;
-    EXPECT_EQ(optimum(in, Post::Full), pr.optimum) << "n=" << pr.n << " m=" << pr.m;
+    // Items by decreasing profit per unit of surrogate weight, so that the
+    // search meets good solutions early.
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    const twinsieve::SurrogateRow s =
+        twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    ASSERT_FALSE(s.trivial);
+    std::vector<int> order(in.n);
+    for (int j = 0; j < static_cast<int>(in.n); ++j) order[j] = j;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      return (__int128)in.p[a] * s.weight[b] > (__int128)in.p[b] * s.weight[a];
+    });
+    EXPECT_EQ(optimum(in, Post::Full, order), pr.optimum) << "n=" << pr.n << " m=" << pr.m;
   }
 }
 
