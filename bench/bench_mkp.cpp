@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
     cbcmip::Options cbcOptions;
     cbcOptions.timeLimit = limit;
-    const cbcmip::Result r = cbcmip::solve(cbcmip::fromMknap(pr), cbcOptions);
+    const cbcmip::Result r = cbcmip::solve(pr, cbcOptions);
     char proof[32] = "no";
     if (r.proven) std::snprintf(proof, sizeof proof, "%.2f", r.seconds);
     std::printf("%s | %s | %lld |", value(r.feasible ? r.value : -1, pr.profitScale).c_str(), proof,

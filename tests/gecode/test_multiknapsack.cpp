@@ -22,6 +22,10 @@
 #include "gecode/gecode.h"
 #include "gecode/surrogate.h"
 
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+#include "bench/mip/cbc_model.h"
+#endif
+
 namespace {
 
 using namespace Gecode;
@@ -292,6 +296,41 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     }
   }
 }
+
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+// Optima against enumeration and CBC on instances of up to 16 items, where
+// the bounds cut deeper than in the exhaustive test above.
+TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937_64 rng(seed * 104729);
+    const Instance in = randomInstance(rng, 16);
+    long long best = LLONG_MIN;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask)
+      if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    ASSERT_EQ(optimum(in, Post::Full), best);
+    cbcmip::BinaryProblem bp;
+    bp.n = in.n;
+    bp.profit = in.p;
+    for (long long i = 0; i < in.m; ++i) {
+      bp.weight.emplace_back(in.w.begin() + i * in.n, in.w.begin() + (i + 1) * in.n);
+      bp.capacity.push_back(in.b[i]);
+    }
+    // Without CBC's preprocessing: on instances this small it often solves
+    // the problem itself, and cbc_model.h then reports no solution.
+    cbcmip::Options options;
+    options.preprocessOff = true;
+    const cbcmip::Result r = cbcmip::solve(bp, options);
+    ASSERT_TRUE(r.proven);
+    if (best == LLONG_MIN) {
+      EXPECT_TRUE(r.infeasible);
+    } else {
+      ASSERT_TRUE(r.feasible);
+      EXPECT_EQ(r.value, best);
+    }
+  }
+}
+#endif
 
 TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
   std::ifstream file(TWINSIEVE_TEST_DATA "/mknap1.txt");
