@@ -24,6 +24,12 @@
 
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
 #include "bench/mip/cbc_model.h"
+
+// CoinUtils' presolve (Debian's coinor-libcoinutils3) loses an array of
+// implied_free_action now and then; the sanitizer builds are told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:implied_free_action::presolve\n";
+}
 #endif
 
 namespace {
