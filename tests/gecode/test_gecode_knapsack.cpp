@@ -175,7 +175,7 @@ class SolutionSets : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(SolutionSets, SameAsLinearOnRandomInstances) {
   const SetCase c = GetParam();
-  const long long count = 1500 * scale();
+  const long long count = 4000 * scale();
   for (long long k = 0; k < count; ++k) {
     const std::uint64_t seed = 7919u * static_cast<std::uint64_t>(k) + 17u;
     std::mt19937_64 rng(seed);
