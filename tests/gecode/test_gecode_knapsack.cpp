@@ -46,6 +46,13 @@ struct Instance {
   std::vector<int> alias;  // item i uses the variable of item alias[i] (alias[i] <= i)
 };
 
+// Gecode's IntArgs(std::vector) reads element 0 of an empty vector.
+IntArgs args(const std::vector<int>& v) {
+  IntArgs a;
+  for (int x : v) a << x;
+  return a;
+}
+
 enum class Propagation { LinearOnly, Ours, LinearAndOurs };
 enum class Items { Bool, Int };
 
@@ -58,7 +65,7 @@ class Model : public IntMaximizeSpace {
     const int n = static_cast<int>(inst.w.size());
     for (int v : inst.loadHoles) rel(*this, load, IRT_NQ, v);
     for (int v : inst.profitHoles) rel(*this, profit, IRT_NQ, v);
-    IntArgs w(inst.w), p(inst.p);
+    IntArgs w = args(inst.w), p = args(inst.p);
     if (kind == Items::Bool) {
       bx = BoolVarArray(*this, n, 0, 1);
       BoolVarArgs items;
@@ -168,7 +175,7 @@ class SolutionSets : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(SolutionSets, SameAsLinearOnRandomInstances) {
   const SetCase c = GetParam();
-  const long long count = 1500 * scale();
+  const long long count = 4000 * scale();
   for (long long k = 0; k < count; ++k) {
     const std::uint64_t seed = 7919u * static_cast<std::uint64_t>(k) + 17u;
     std::mt19937_64 rng(seed);
@@ -345,7 +352,7 @@ class RelaxModel : public Space {
   RelaxModel(const Instance& inst, bool ours, bool capacityRow = true)
       : x(*this, static_cast<int>(inst.w.size()), 0, 1),
         profit(*this, inst.profitMin, inst.profitMax) {
-    IntArgs w(inst.w), p(inst.p);
+    IntArgs w = args(inst.w), p = args(inst.p);
     if (capacityRow) linear(*this, w, x, IRT_LQ, inst.loadMax);
     linear(*this, p, x, IRT_EQ, profit);
     if (ours) {

@@ -2,7 +2,9 @@
 // links twinsieve::gecode (or the flags of pkg-config twinsieve-gecode). Posts
 // the knapsack of consumer.cpp and checks that the propagator bounds the
 // profit and fixes items at the root, and that search finds the only
-// solution at threshold 12; exits 1 when a check fails.
+// solution at threshold 12; with the multidimensional knapsack (built with
+// CLP) it also counts the solutions of a two-row model against enumeration.
+// Exits 1 when a check fails.
 #include <twinsieve/gecode.h>
 
 #include <gecode/search.hh>
@@ -31,6 +33,51 @@ class Model : public Gecode::Space {
   }
   Gecode::Space* copy() override { return new Model(*this); }
 };
+
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+const int kRows[2][4] = {{4, 3, 2, 5}, {1, 4, 2, 2}};
+const int kCapacities[2] = {9, 5};
+const int kProfits[4] = {6, 4, 3, 7};
+
+class MultiModel : public Gecode::Space {
+ public:
+  Gecode::BoolVarArray x;
+  Gecode::IntVar profit;
+
+  explicit MultiModel(int threshold) : x(*this, 4, 0, 1), profit(*this, threshold, 20) {
+    Gecode::IntArgs w(8), p(4), b(2);
+    for (int i = 0; i < 2; ++i) {
+      b[i] = kCapacities[i];
+      for (int j = 0; j < 4; ++j) w[i * 4 + j] = kRows[i][j];
+    }
+    for (int j = 0; j < 4; ++j) p[j] = kProfits[j];
+    twinsieve::multiknapsack(*this, p, w, b, x, profit);
+    Gecode::branch(*this, x, Gecode::BOOL_VAR_NONE(), Gecode::BOOL_VAL_MIN());
+  }
+  MultiModel(MultiModel& other) : Gecode::Space(other) {
+    x.update(*this, other.x);
+    profit.update(*this, other.profit);
+  }
+  Gecode::Space* copy() override { return new MultiModel(*this); }
+};
+
+// The 0/1 points that fit both rows and reach the threshold.
+int enumerate(int threshold) {
+  int count = 0;
+  for (int mask = 0; mask < 16; ++mask) {
+    bool fits = true;
+    for (int i = 0; i < 2; ++i) {
+      int load = 0;
+      for (int j = 0; j < 4; ++j) load += (mask >> j & 1) * kRows[i][j];
+      fits = fits && load <= kCapacities[i];
+    }
+    int value = 0;
+    for (int j = 0; j < 4; ++j) value += (mask >> j & 1) * kProfits[j];
+    count += fits && value >= threshold;
+  }
+  return count;
+}
+#endif
 
 }  // namespace
 
@@ -65,5 +112,18 @@ int main() {
   }
   std::printf("threshold 12: %d solution(s)\n", solutions);
   check(solutions == 1, "threshold 12 does not have exactly one solution");
+
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+  for (int threshold : {0, 10, 13, 14}) {
+    MultiModel* model = new MultiModel(threshold);
+    Gecode::DFS<MultiModel> multi(model);
+    delete model;
+    int found = 0;
+    while (std::unique_ptr<MultiModel> s{multi.next()}) ++found;
+    std::printf("two rows, threshold %d: %d solution(s), enumeration %d\n", threshold, found,
+                enumerate(threshold));
+    check(found == enumerate(threshold), "multiknapsack's solutions differ from enumeration");
+  }
+#endif
   return failures == 0 ? 0 : 1;
 }
