@@ -148,8 +148,12 @@ inline Result solve(const BinaryProblem& b, const Options& opt = Options()) {
   r.lpBound = -model.getContinuousObjective();
   r.rootBound = -model.rootObjectiveAfterCuts();
   r.bestBound = -model.getBestPossibleObjValue();
+  // CbcMain1 leaves the solution in the original columns; when preprocessing
+  // settles the problem, the solution count stays 0 while bestSolution holds
+  // the answer (the exact check below judges it either way).
   const double* sol = model.bestSolution();
-  if (sol && model.getSolutionCount() > 0 && model.getNumCols() == b.n) {
+  if (!sol && model.isProvenOptimal() && model.solver()) sol = model.solver()->getColSolution();
+  if (sol && model.getNumCols() == b.n) {
     r.x.assign(b.n, 0);
     for (long long j = 0; j < b.n; ++j) r.x[j] = sol[j] > 0.5 ? 1 : 0;
     bool ok = true;
