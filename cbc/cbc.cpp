@@ -4,6 +4,7 @@
 // the LP point violates.
 #include "cbc/cbc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -95,6 +96,8 @@ KnapsackCutGenerator::KnapsackCutGenerator(const KnapsackCutGenerator& other)
       verbosity_(other.verbosity_),
       violationTolerance_(other.violationTolerance_),
       maxCoversPerRow_(other.maxCoversPerRow_),
+      maxCutsPerRow_(other.maxCutsPerRow_),
+      maxCoversInTree_(other.maxCoversInTree_),
       stats_(other.stats_) {}
 
 KnapsackCutGenerator& KnapsackCutGenerator::operator=(const KnapsackCutGenerator& other) {
@@ -103,6 +106,8 @@ KnapsackCutGenerator& KnapsackCutGenerator::operator=(const KnapsackCutGenerator
     verbosity_ = other.verbosity_;
     violationTolerance_ = other.violationTolerance_;
     maxCoversPerRow_ = other.maxCoversPerRow_;
+    maxCutsPerRow_ = other.maxCutsPerRow_;
+    maxCoversInTree_ = other.maxCoversInTree_;
     stats_ = other.stats_;
   }
   return *this;
@@ -119,6 +124,10 @@ std::string KnapsackCutGenerator::generateCpp(FILE* fp) {
     std::fprintf(fp, "3  twinsieve::KnapsackCutGenerator knapsackCut;\n");
     std::fprintf(fp, "%d  knapsackCut.setMaxCoversPerRow(%lld);\n",
                  maxCoversPerRow_ != defaults.maxCoversPerRow_ ? 3 : 4, maxCoversPerRow_);
+    std::fprintf(fp, "%d  knapsackCut.setMaxCoversInTree(%lld);\n",
+                 maxCoversInTree_ != defaults.maxCoversInTree_ ? 3 : 4, maxCoversInTree_);
+    std::fprintf(fp, "%d  knapsackCut.setMaxCutsPerRow(%lld);\n",
+                 maxCutsPerRow_ != defaults.maxCutsPerRow_ ? 3 : 4, maxCutsPerRow_);
     std::fprintf(fp, "%d  knapsackCut.setViolationTolerance(%.17g);\n",
                  violationTolerance_ != defaults.violationTolerance_ ? 3 : 4, violationTolerance_);
   }
@@ -126,7 +135,7 @@ std::string KnapsackCutGenerator::generateCpp(FILE* fp) {
 }
 
 void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& cs,
-                                        const CglTreeInfo /*info*/) {
+                                        const CglTreeInfo info) {
   ++stats_.calls;
   const int n = si.getNumCols();
   const int rows = si.getNumRows();
@@ -152,6 +161,11 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
   std::vector<int> column;
   std::vector<int> cutColumns;
   std::vector<double> cutElements;
+  struct Candidate {
+    double efficacy;
+    long long row;
+  };
+  std::vector<Candidate> candidates;
   long long callCuts = 0;
 
   for (int r = 0; r < rows; ++r) {
@@ -212,7 +226,7 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       // The core accumulates a rounded row's right-hand side from up to
       // covers * items remainders below the largest weight: the covers asked
       // for are limited so that the sum stays far inside 64 bits.
-      long long covers = maxCoversPerRow_;
+      long long covers = info.inTree ? maxCoversInTree_ : maxCoversPerRow_;
       const __int128 perCover = static_cast<__int128>(k + 1) * (largest + 1);
       const __int128 room = (static_cast<__int128>(1) << 61) - magnitude;
       if (static_cast<__int128>(covers + 2) * perCover > room) {
@@ -238,34 +252,46 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       ++stats_.coreCalls;
       stats_.rowsFromCore += 2 * coverCount;
 
+      candidates.clear();
       for (long long c = 0; c < 2 * coverCount; ++c) {
-        cutColumns.clear();
-        cutElements.clear();
         double activity = 0.0;
         double norm = 0.0;
         for (long long e = cutStart[c]; e < cutStart[c + 1]; ++e) {
-          const long long coef = cutCoefficients[e];
-          if (coef == 0) continue;
-          const int j = column[cutItems[e]];
-          cutColumns.push_back(j);
-          cutElements.push_back(static_cast<double>(coef));
-          activity += static_cast<double>(coef) * x[j];
-          norm += static_cast<double>(coef) * static_cast<double>(coef);
+          const double coef = static_cast<double>(cutCoefficients[e]);
+          activity += coef * x[column[cutItems[e]]];
+          norm += coef * coef;
         }
-        const double bound = static_cast<double>(cutBounds[c]);
-        const double violation = activity - bound;
-        if (cutColumns.empty() || !(violation > violationTolerance_)) continue;
+        const double violation = activity - static_cast<double>(cutBounds[c]);
+        if (norm > 0.0 && violation > violationTolerance_)
+          candidates.push_back({violation / std::sqrt(norm), c});
+      }
+      std::sort(candidates.begin(), candidates.end(),
+                [](const Candidate& a, const Candidate& b) {
+                  return a.efficacy > b.efficacy || (a.efficacy == b.efficacy && a.row < b.row);
+                });
+      long long taken = 0;
+      for (const Candidate& cand : candidates) {
+        if (maxCutsPerRow_ > 0 && taken >= maxCutsPerRow_) break;
+        const long long c = cand.row;
+        cutColumns.clear();
+        cutElements.clear();
+        for (long long e = cutStart[c]; e < cutStart[c + 1]; ++e) {
+          if (cutCoefficients[e] == 0) continue;
+          cutColumns.push_back(column[cutItems[e]]);
+          cutElements.push_back(static_cast<double>(cutCoefficients[e]));
+        }
         OsiRowCut cut;
         cut.setRow(static_cast<int>(cutColumns.size()), cutColumns.data(), cutElements.data(),
                    false);
         cut.setLb(-infinity);
-        cut.setUb(bound);
-        cut.setEffectiveness(violation / std::sqrt(norm));
+        cut.setUb(static_cast<double>(cutBounds[c]));
+        cut.setEffectiveness(cand.efficacy);
         const int before = cs.sizeRowCuts();
         cs.insertIfNotDuplicate(cut);
         if (cs.sizeRowCuts() > before) {
           ++stats_.cutsAdded;
           ++callCuts;
+          ++taken;
         }
       }
       delete[] cutStart;

@@ -62,10 +62,20 @@ class KnapsackCutGenerator : public CglCutGenerator {
   void setViolationTolerance(double tolerance) { violationTolerance_ = tolerance; }
   double violationTolerance() const { return violationTolerance_; }
 
-  // Covers asked of the core per row (default 8; each gives two rows; the
-  // rounded rows carry every positive item, so this bounds the work per row).
+  // Covers asked of the core per row at the root (default 8; each gives two
+  // rows; the rounded rows carry every item, so this bounds the work per row).
   void setMaxCoversPerRow(long long covers) { maxCoversPerRow_ = covers > 0 ? covers : 1; }
   long long maxCoversPerRow() const { return maxCoversPerRow_; }
+
+  // At most this many cuts per row and call, the ones of largest efficacy
+  // (violation / Euclidean norm) first (default 2; 0 or less: no limit).
+  // Every extra weak cut costs CBC a longer LP and more cut passes.
+  void setMaxCutsPerRow(long long cuts) { maxCutsPerRow_ = cuts; }
+  long long maxCutsPerRow() const { return maxCutsPerRow_; }
+
+  // Covers asked for per row at a node below the root (default 2).
+  void setMaxCoversInTree(long long covers) { maxCoversInTree_ = covers > 0 ? covers : 1; }
+  long long maxCoversInTree() const { return maxCoversInTree_; }
 
   const Statistics& statistics() const { return stats_; }
   void resetStatistics() { stats_ = Statistics(); }
@@ -74,6 +84,8 @@ class KnapsackCutGenerator : public CglCutGenerator {
   int verbosity_ = 0;
   double violationTolerance_ = 1e-6;
   long long maxCoversPerRow_ = 8;
+  long long maxCutsPerRow_ = 2;
+  long long maxCoversInTree_ = 2;
   Statistics stats_;
 };
 
