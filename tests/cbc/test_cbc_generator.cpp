@@ -82,11 +82,13 @@ struct Cut {
 
 // Runs the generator on the LP; the cuts as exact integers (a cut with a
 // coefficient or bound that is not an integer fails the test).
-std::vector<Cut> generate(const LpSpec& lp, KnapsackCutGenerator& gen) {
+std::vector<Cut> generate(const LpSpec& lp, KnapsackCutGenerator& gen, bool inTree = false) {
   OsiClpSolverInterface si;
   load(lp, si);
   OsiCuts cs;
-  gen.generateCuts(si, cs);
+  CglTreeInfo info;
+  info.inTree = inTree;
+  gen.generateCuts(si, cs, info);
   std::vector<Cut> cuts;
   for (int i = 0; i < cs.sizeRowCuts(); ++i) {
     const OsiRowCut& rc = cs.rowCut(i);
@@ -235,16 +237,23 @@ LpSpec randomLp(std::mt19937_64& rng) {
 // Thousands of random nodes: every cut holds at every 0/1 point of the rows
 // and the fixings, is violated by the LP point by more than the tolerance, and
 // speaks only of columns the node leaves free.
-TEST(Validity, EveryCutHoldsAtEveryFeasiblePointAndCutsTheLpPoint) {
+TEST(CbcValidity, EveryCutHoldsAtEveryFeasiblePointAndCutsTheLpPoint) {
   const std::uint64_t seed = 20261218;
   std::mt19937_64 rng(seed);
   ll cutsSeen = 0, nodesWithCuts = 0;
   for (int trial = 0; trial < 3000; ++trial) {
     LpSpec lp = randomLp(rng);
+    // Settings that change which rows the core makes and which are kept.
     KnapsackCutGenerator gen;
-    if (trial % 3 == 1) gen.setMaxCoversPerRow(1);
-    if (trial % 3 == 2) gen.setMaxCoversPerRow(100);
-    const std::vector<Cut> cuts = generate(lp, gen);
+    if (trial % 4 == 1) gen.setMaxCoversPerRow(1);
+    if (trial % 4 == 2) {
+      gen.setMaxCoversPerRow(100);
+      gen.setMaxCutsPerRow(0);
+    }
+    const std::vector<Cut> cuts = generate(lp, gen, trial % 4 == 3);
+    if (gen.maxCutsPerRow() > 0) {
+      EXPECT_LE(static_cast<ll>(cuts.size()), gen.maxCutsPerRow() * 2 * static_cast<ll>(lp.rows.size()));
+    }
     if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " trial " << trial;
     if (cuts.empty()) continue;
     ++nodesWithCuts;
@@ -290,9 +299,9 @@ struct SkipCase {
 
 void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
-class Rows : public ::testing::TestWithParam<SkipCase> {};
+class CbcRows : public ::testing::TestWithParam<SkipCase> {};
 
-TEST_P(Rows, KnapsackRowsOnly) {
+TEST_P(CbcRows, KnapsackRowsOnly) {
   const SkipCase& sc = GetParam();
   LpSpec lp;
   lp.n = 4;
@@ -318,7 +327,7 @@ TEST_P(Rows, KnapsackRowsOnly) {
 const double kBig = 1099511627776.0 * 2;  // 2^41, above the 2^40 limit
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Rows,
+    Cases, CbcRows,
     ::testing::Values(
         SkipCase{"KnapsackRow", {5, 5, 5, 5}, -kInf, 12, -1, 1, true},
         SkipCase{"GreaterEqualRow", {-5, -5, -5, -5}, -12, kInf, -1, 1, true},
@@ -337,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The node's fixings: x3 at 1 takes 5 of the capacity 17, leaving the cover
 // x0 + x1 + x2 <= 2 of the free columns; x3 at 0 leaves a redundant row.
-TEST(Rows, FixingsFoldIntoTheCapacity) {
+TEST(CbcRows, FixingsFoldIntoTheCapacity) {
   for (double fixed : {0.0, 1.0}) {
     LpSpec lp;
     lp.n = 4;
@@ -374,7 +383,7 @@ LpSpec coverExample() {
   return lp;
 }
 
-TEST(Output, CoreLineOnlyWhenAskedFor) {
+TEST(CbcOutput, CoreLineOnlyWhenAskedFor) {
   for (int verbosity : {0, 1}) {
     KnapsackCutGenerator gen;
     gen.setVerbosity(verbosity);
@@ -398,16 +407,20 @@ TEST(Output, CoreLineOnlyWhenAskedFor) {
   EXPECT_EQ(mine.str(), "after");
 }
 
-TEST(Object, CloneCopyAndAssignmentKeepSettings) {
+TEST(CbcObject, CloneCopyAndAssignmentKeepSettings) {
   KnapsackCutGenerator gen;
   gen.setVerbosity(2);
   gen.setViolationTolerance(0.25);
   gen.setMaxCoversPerRow(3);
+  gen.setMaxCoversInTree(4);
+  gen.setMaxCutsPerRow(5);
   gen.setAggressiveness(7);
   auto same = [](const KnapsackCutGenerator& g) {
     EXPECT_EQ(g.verbosity(), 2);
     EXPECT_EQ(g.violationTolerance(), 0.25);
     EXPECT_EQ(g.maxCoversPerRow(), 3);
+    EXPECT_EQ(g.maxCoversInTree(), 4);
+    EXPECT_EQ(g.maxCutsPerRow(), 5);
     EXPECT_EQ(g.getAggressiveness(), 7);
   };
   CglCutGenerator* clone = gen.clone();
@@ -520,7 +533,7 @@ cbcmip::Options optionsFor(const Config& c, const KnapsackCutGenerator& gen) {
   return o;
 }
 
-TEST(EndToEnd, SingleKnapsacksMatchDynamicProgramming) {
+TEST(CbcEndToEnd, SingleKnapsacksMatchDynamicProgramming) {
   KnapsackCutGenerator gen;
   ll cutsInBareRuns = 0;
   for (const kpgen::ClassName& cls : kpgen::classNames) {
@@ -548,7 +561,7 @@ TEST(EndToEnd, SingleKnapsacksMatchDynamicProgramming) {
   EXPECT_GT(cutsInBareRuns, 0);  // the runs above did use the generator's cuts
 }
 
-TEST(EndToEnd, Mknap1MatchesTheKnownOptima) {
+TEST(CbcEndToEnd, Mknap1MatchesTheKnownOptima) {
   std::ifstream in(MKNAP1_PATH);
   ASSERT_TRUE(in) << MKNAP1_PATH;
   std::vector<mknap::Problem> problems;
