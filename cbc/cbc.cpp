@@ -33,8 +33,18 @@ constexpr long long kMaxWeightSum = 1LL << 48;
 // LP values are bucketed into this many order levels (see orderLevel).
 constexpr long long kLevels = 1000;
 
-// What the node says about a column.
-enum class Column : unsigned char { Free, AtZero, AtOne, Unusable };
+// Largest number of binary copies one integer column is expanded into (its
+// range at the node, upper - lower bound).
+constexpr long long kMaxCopies = 64;
+
+// What the node says about a column: fixed at lo (copies 0), an integer in
+// lo .. lo + copies, or unusable (continuous and not fixed at an integer, or
+// an integer range wider than kMaxCopies).
+struct ColumnRange {
+  bool usable = false;
+  long long lo = 0;
+  long long copies = 0;
+};
 
 // A streambuf that drops everything: the core's report line goes there.
 class NullBuffer : public std::streambuf {
@@ -59,19 +69,32 @@ bool integral(double v, long long& out) {
   return true;
 }
 
-// Integer columns whose bounds, rounded inwards, lie in [0, 1]; a column of
-// any kind with both bounds at exactly 0 or exactly 1 is fixed there too.
-Column classify(const OsiSolverInterface& si, int j, const double* lower, const double* upper) {
+// Integer columns by their bounds rounded inwards; a column of any kind whose
+// bounds are equal and integral is fixed. Empty ranges are reported through
+// empty (the node is infeasible).
+ColumnRange classify(const OsiSolverInterface& si, int j, const double* lower,
+                     const double* upper, bool& empty) {
+  ColumnRange c;
+  const double limit = static_cast<double>(kMaxCoefficient);
   if (si.isInteger(j)) {
     const double lo = std::ceil(lower[j] - kIntegralityTolerance);
     const double hi = std::floor(upper[j] + kIntegralityTolerance);
-    if (lo < 0.0 || hi > 1.0 || lo > hi) return Column::Unusable;
-    if (lo == hi) return lo == 0.0 ? Column::AtZero : Column::AtOne;
-    return Column::Free;
+    if (lo > hi) {
+      empty = true;
+      return c;
+    }
+    if (!(lo >= -limit && hi <= limit) || hi - lo > static_cast<double>(kMaxCopies)) return c;
+    c.usable = true;
+    c.lo = static_cast<long long>(lo);
+    c.copies = static_cast<long long>(hi - lo);
+    return c;
   }
-  if (lower[j] == upper[j] && (lower[j] == 0.0 || lower[j] == 1.0))
-    return lower[j] == 0.0 ? Column::AtZero : Column::AtOne;
-  return Column::Unusable;
+  long long v = 0;
+  if (lower[j] == upper[j] && integral(lower[j], v)) {
+    c.usable = true;
+    c.lo = v;
+  }
+  return c;
 }
 
 // The order level of an item: its LP value as the core's normalised variable
@@ -149,16 +172,23 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
   const CoinPackedMatrix* byRow = si.getMatrixByRow();
   if (!x || !byRow) return;
 
-  std::vector<Column> kind(n);
-  for (int j = 0; j < n; ++j) kind[j] = classify(si, j, lower, upper);
+  bool empty = false;
+  std::vector<ColumnRange> range(n);
+  for (int j = 0; j < n; ++j) range[j] = classify(si, j, lower, upper, empty);
+  if (empty) return;  // no integer point at this node: nothing to separate
 
   const int* index = byRow->getIndices();
   const double* element = byRow->getElements();
   const CoinBigIndex* start = byRow->getVectorStarts();
   const int* length = byRow->getVectorLengths();
 
+  // The core's items: one per binary copy of a column that the node leaves
+  // free; column[i] is the column of item i, copy[i] its copy number.
   std::vector<long long> weight, profit;
   std::vector<int> column;
+  std::vector<long long> copy;
+  std::vector<int> rowColumns;  // distinct free columns of the row, in row order
+  std::vector<long long> sumOfCoefficients(n, 0);
   std::vector<int> cutColumns;
   std::vector<double> cutElements;
   struct Candidate {
@@ -178,6 +208,10 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       rhs *= sense;
       weight.clear();
       column.clear();
+      copy.clear();
+      rowColumns.clear();
+      // x_j = lo_j + (sum of its copies): every lower bound moves into the
+      // capacity, fixed columns entirely.
       __int128 capacity = rhs;
       __int128 magnitude = 0;
       long long largest = 0;
@@ -185,33 +219,38 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       for (CoinBigIndex e = start[r]; usable && e < start[r] + length[r]; ++e) {
         const int j = index[e];
         long long a = 0;
-        if (kind[j] == Column::Unusable || !integral(element[e], a)) {
+        if (!range[j].usable || !integral(element[e], a)) {
           usable = false;
           break;
         }
         a *= sense;
         if (a == 0) continue;
-        if (kind[j] == Column::AtOne) {
-          capacity -= a;
-        } else if (kind[j] == Column::Free) {
+        capacity -= static_cast<__int128>(a) * range[j].lo;
+        if (range[j].copies == 0) continue;
+        const long long m = a < 0 ? -a : a;
+        magnitude += static_cast<__int128>(m) * range[j].copies;
+        if (magnitude > kMaxWeightSum) {
+          usable = false;
+          break;
+        }
+        if (m > largest) largest = m;
+        rowColumns.push_back(j);
+        for (long long t = 0; t < range[j].copies; ++t) {
           weight.push_back(a);
           column.push_back(j);
-          const long long m = a < 0 ? -a : a;
-          magnitude += m;
-          if (m > largest) largest = m;
-          const double v = x[j];
-          if (std::fabs(v - std::nearbyint(v)) > kIntegralityTolerance) fractionalPoint = true;
+          copy.push_back(t);
         }
+        const double v = x[j];
+        if (std::fabs(v - std::nearbyint(v)) > kIntegralityTolerance) fractionalPoint = true;
       }
-      if (usable && (weight.empty() || magnitude > kMaxWeightSum ||
-                     capacity > kMaxWeightSum || capacity < -kMaxWeightSum))
+      if (usable && (weight.empty() || capacity > kMaxWeightSum || capacity < -kMaxWeightSum))
         usable = false;
       if (!usable) {
         ++stats_.skippedRows;
         continue;
       }
       ++stats_.knapsackRows;
-      // At a 0/1 point the only valid cuts it could violate would cut off
+      // At an integer point the only valid cuts it could violate would cut off
       // itself; it satisfies the row (up to the LP's tolerance), so there is
       // nothing to separate.
       if (!fractionalPoint) {
@@ -219,9 +258,15 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
         continue;
       }
 
+      // Copy t of column j carries the part of x_j - lo_j above t: the first
+      // copies are at 1, one may be fractional, the rest at 0.
       const long long k = static_cast<long long>(weight.size());
       profit.resize(k);
-      for (long long i = 0; i < k; ++i) profit[i] = weight[i] * orderLevel(x[column[i]], weight[i]);
+      for (long long i = 0; i < k; ++i) {
+        const int j = column[i];
+        const double v = x[j] - static_cast<double>(range[j].lo) - static_cast<double>(copy[i]);
+        profit[i] = weight[i] * orderLevel(v, weight[i]);
+      }
 
       // The core accumulates a rounded row's right-hand side from up to
       // covers * items remainders below the largest weight: the covers asked
@@ -252,16 +297,38 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       ++stats_.coreCalls;
       stats_.rowsFromCore += 2 * coverCount;
 
+      // A row over the copies becomes a row over the columns: with k of the
+      // copies of x_j at 1, the copies' terms are at most the k largest of
+      // their coefficients, and floor(mean of all of them) * k lies below
+      // that for every k (the mean of the k largest falls as k grows). For a
+      // binary column that is its coefficient. The lower bounds, taken out of
+      // the capacity, come back into the right-hand side.
       candidates.clear();
+      std::vector<long long> cutBound(2 * coverCount);
+      std::vector<std::vector<long long>> cutRows(2 * coverCount);
       for (long long c = 0; c < 2 * coverCount; ++c) {
+        for (int j : rowColumns) sumOfCoefficients[j] = 0;
+        for (long long e = cutStart[c]; e < cutStart[c + 1]; ++e)
+          sumOfCoefficients[column[cutItems[e]]] += cutCoefficients[e];
+        std::vector<long long>& coef = cutRows[c];
+        coef.resize(rowColumns.size());
+        __int128 bound = cutBounds[c];
         double activity = 0.0;
         double norm = 0.0;
-        for (long long e = cutStart[c]; e < cutStart[c + 1]; ++e) {
-          const double coef = static_cast<double>(cutCoefficients[e]);
-          activity += coef * x[column[cutItems[e]]];
-          norm += coef * coef;
+        for (std::size_t q = 0; q < rowColumns.size(); ++q) {
+          const int j = rowColumns[q];
+          const long long sum = sumOfCoefficients[j];
+          const long long copies = range[j].copies;
+          long long d = sum / copies;
+          if (sum % copies != 0 && sum < 0) --d;  // floor
+          coef[q] = d;
+          bound += static_cast<__int128>(d) * range[j].lo;
+          activity += static_cast<double>(d) * x[j];
+          norm += static_cast<double>(d) * static_cast<double>(d);
         }
-        const double violation = activity - static_cast<double>(cutBounds[c]);
+        if (bound > kMaxWeightSum * 64 || bound < -kMaxWeightSum * 64) continue;
+        cutBound[c] = static_cast<long long>(bound);
+        const double violation = activity - static_cast<double>(cutBound[c]);
         if (norm > 0.0 && violation > violationTolerance_)
           candidates.push_back({violation / std::sqrt(norm), c});
       }
@@ -272,19 +339,19 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       long long taken = 0;
       for (const Candidate& cand : candidates) {
         if (maxCutsPerRow_ > 0 && taken >= maxCutsPerRow_) break;
-        const long long c = cand.row;
+        const std::vector<long long>& coef = cutRows[cand.row];
         cutColumns.clear();
         cutElements.clear();
-        for (long long e = cutStart[c]; e < cutStart[c + 1]; ++e) {
-          if (cutCoefficients[e] == 0) continue;
-          cutColumns.push_back(column[cutItems[e]]);
-          cutElements.push_back(static_cast<double>(cutCoefficients[e]));
+        for (std::size_t q = 0; q < rowColumns.size(); ++q) {
+          if (coef[q] == 0) continue;
+          cutColumns.push_back(rowColumns[q]);
+          cutElements.push_back(static_cast<double>(coef[q]));
         }
         OsiRowCut cut;
         cut.setRow(static_cast<int>(cutColumns.size()), cutColumns.data(), cutElements.data(),
                    false);
         cut.setLb(-infinity);
-        cut.setUb(static_cast<double>(cutBounds[c]));
+        cut.setUb(static_cast<double>(cutBound[cand.row]));
         cut.setEffectiveness(cand.efficacy);
         const int before = cs.sizeRowCuts();
         cs.insertIfNotDuplicate(cut);

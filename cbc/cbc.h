@@ -7,13 +7,15 @@
 //   model.addCutGenerator(&knapsack, -98, "TwinsieveKnapsack");  // CbcModel clones it
 //
 // A knapsack row is a row  sum a_j x_j <= b  (a >= row negated, an equality row
-// read as both) whose columns are all binary at the node, whose coefficients
-// and right-hand side are integers (within 1e-9 of one) of magnitude at most
-// 2^40 each and whose coefficient magnitudes add up to at most 2^48. Any other
-// row is skipped whole. Columns that the node fixes (bounds equal) leave the
-// row and move their term into the right-hand side, so a cut is valid at the
-// node it was generated for and below it (like Cgl's own knapsack covers);
-// generated cuts are not marked globally valid.
+// read as both) whose coefficients and right-hand side are integers (within
+// 1e-9 of one) of magnitude at most 2^40 each, and whose columns are integer
+// with at most 64 values at the node (binaries, and the small integers that
+// CBC's preprocessing makes of duplicate binaries, read as that many binary
+// copies) or fixed at an integer; the coefficient magnitudes, times the copies,
+// add up to at most 2^48. Any other row is skipped whole. Columns that the node
+// fixes (bounds equal) leave the row and move their term into the right-hand
+// side, so a cut is valid at the node it was generated for and below it (like
+// Cgl's own knapsack covers); generated cuts are not marked globally valid.
 #ifndef TWINSIEVE_CBC_CBC_H
 #define TWINSIEVE_CBC_CBC_H
 
@@ -28,7 +30,7 @@ class KnapsackCutGenerator : public CglCutGenerator {
   // Counters over all generateCuts calls of this object (copies carry them).
   struct Statistics {
     long long calls = 0;
-    long long knapsackRows = 0;     // row senses separated (an equality row counts twice)
+    long long knapsackRows = 0;     // knapsack row senses read (an equality row counts twice)
     long long skippedRows = 0;      // row senses that are not knapsack rows
     long long integralRows = 0;     // knapsack rows whose free columns the LP point sets to 0/1
     long long coreCalls = 0;        // generateKnapsackCuts calls

@@ -116,23 +116,30 @@ std::string show(const Cut& c) {
   return os.str();
 }
 
-// Every 0/1 point (within the node's bounds) that satisfies every row.
+// Every integer point within the node's bounds that satisfies every row
+// (columns are binary or small integer ranges; an odometer walks them all).
 std::vector<std::vector<int>> feasiblePoints(const LpSpec& lp) {
   std::vector<std::vector<int>> points;
-  std::vector<int> p(lp.n);
-  for (std::uint32_t mask = 0; mask < (1u << lp.n); ++mask) {
+  std::vector<int> lo(lp.n), hi(lp.n), p(lp.n);
+  for (int j = 0; j < lp.n; ++j) {
+    lo[j] = static_cast<int>(std::ceil(lp.lower[j]));
+    hi[j] = static_cast<int>(std::floor(lp.upper[j]));
+    if (lo[j] > hi[j]) return points;
+    p[j] = lo[j];
+  }
+  for (;;) {
     bool ok = true;
-    for (int j = 0; j < lp.n && ok; ++j) {
-      p[j] = (mask >> j) & 1;
-      ok = p[j] >= lp.lower[j] && p[j] <= lp.upper[j];
-    }
     for (const RowSpec& r : lp.rows) {
-      if (!ok) break;
       double s = 0;  // exact: small integers
       for (int j = 0; j < lp.n; ++j) s += r.a[j] * p[j];
       ok = s >= r.lower && s <= r.upper;
+      if (!ok) break;
     }
     if (ok) points.push_back(p);
+    int j = 0;
+    while (j < lp.n && p[j] == hi[j]) p[j] = lo[j], ++j;
+    if (j == lp.n) break;
+    ++p[j];
   }
   return points;
 }
@@ -185,12 +192,23 @@ LpSpec randomLp(std::mt19937_64& rng) {
     }
     lp.rows.push_back(r);
   }
+  // Mostly binary columns; some small integer ranges (lower bound -1, 0 or
+  // 1, up to three above it), as CBC's preprocessing makes of duplicate
+  // binaries; the number of integer points stays small for the enumeration.
   lp.lower.assign(lp.n, 0.0);
   lp.upper.assign(lp.n, 1.0);
   lp.integer.assign(lp.n, true);
+  double points = 1;
+  for (int j = 0; j < lp.n; ++j) {
+    if (uni(0, 9) < 2 && points * 4 <= 16384) {
+      lp.lower[j] = static_cast<double>(uni(-1, 1));
+      lp.upper[j] = lp.lower[j] + static_cast<double>(uni(1, 3));
+    }
+    points *= lp.upper[j] - lp.lower[j] + 1;
+  }
   for (int j = 0; j < lp.n; ++j) {
     if (uni(0, 9) < 2) {
-      const double v = static_cast<double>(uni(0, 1));
+      const double v = static_cast<double>(uni(static_cast<ll>(lp.lower[j]), static_cast<ll>(lp.upper[j])));
       lp.lower[j] = lp.upper[j] = v;
     }
   }
@@ -198,33 +216,31 @@ LpSpec randomLp(std::mt19937_64& rng) {
   if (uni(0, 1) == 0) {
     for (int j = 0; j < lp.n; ++j) {
       const ll t = uni(0, 9);
-      lp.x[j] = t < 2 ? 0.0 : t < 4 ? 1.0 : std::uniform_real_distribution<double>(0, 1)(rng);
+      const double u = std::uniform_real_distribution<double>(0, 1)(rng);
+      lp.x[j] = t < 2 ? lp.lower[j] : t < 4 ? lp.upper[j] : lp.lower[j] + u * (lp.upper[j] - lp.lower[j]);
     }
   } else {
-    // Greedy on row 0 read as <= its finite side (or >= negated).
+    // Greedy on row 0 read as <= its finite side (or >= negated): negative
+    // terms at their upper bounds first (they free capacity), then the
+    // positive ones in random order as far as they fit, one fractionally.
     const RowSpec& r = lp.rows[0];
     const double sign = r.upper < kInf ? 1.0 : -1.0;
     double cap = r.upper < kInf ? r.upper : -r.lower;
     std::vector<int> order(lp.n);
     for (int j = 0; j < lp.n; ++j) order[j] = j;
     std::shuffle(order.begin(), order.end(), rng);
-    for (int j = 0; j < lp.n; ++j) {  // negative terms at 1 first: they free capacity
+    for (int j = 0; j < lp.n; ++j) {
       const double a = sign * r.a[j];
-      if (a < 0) {
-        lp.x[j] = 1.0;
-        cap -= a;
-      }
+      lp.x[j] = a < 0 ? lp.upper[j] : lp.lower[j];
+      cap -= a * lp.x[j];
     }
     for (int j : order) {
       const double a = sign * r.a[j];
-      if (a <= 0) continue;
-      if (a <= cap) {
-        lp.x[j] = 1.0;
-        cap -= a;
-      } else if (cap > 0) {
-        lp.x[j] = cap / a;
-        cap = 0;
-      }
+      if (a <= 0 || cap <= 0) continue;
+      const double room = lp.upper[j] - lp.lower[j];
+      const double take = std::min(room, cap / a);
+      lp.x[j] += take;
+      cap -= a * take;
     }
   }
   for (int j = 0; j < lp.n; ++j)
@@ -338,11 +354,36 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"HugeCoefficient", {kBig, kBig, kBig, 5}, -kInf, 2 * kBig + 1, -1, 1, false},
         SkipCase{"HugeRhs", {5, 5, 5, 5}, -kInf, kBig, -1, 1, false},
         SkipCase{"ContinuousColumn", {5, 5, 5, 5}, -kInf, 12, 3, 1, false},
-        SkipCase{"GeneralIntegerColumn", {5, 5, 5, 5}, -kInf, 12, -1, 3, false},
+        SkipCase{"SmallIntegerColumn", {5, 5, 5, 5}, -kInf, 12, -1, 3, true},
+        SkipCase{"WideIntegerColumn", {5, 5, 5, 5}, -kInf, 12, -1, 65, false},
         SkipCase{"FreeRow", {5, 5, 5, 5}, -kInf, kInf, -1, 1, false},
         SkipCase{"EmptyRow", {0, 0, 0, 0}, -kInf, 12, -1, 1, false},
         SkipCase{"RedundantRow", {5, 5, 5, 5}, -kInf, 20, -1, 1, false}),
     [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+
+// Two equal binaries merged into y in 0..2 (CBC's preprocessing does this):
+// 5 x0 + 5 y <= 12 becomes 5 x0 + 5 y1 + 5 y2 <= 12 over copies, whose cover
+// x0 + y1 + y2 <= 2 reads x0 + y <= 2; with y in 1..3 the lower bound moves
+// through the capacity and back: x0 + y <= 3.
+TEST(CbcRows, IntegerColumnsAreReadAsBinaryCopies) {
+  for (double lo : {0.0, 1.0}) {
+    LpSpec lp;
+    lp.n = 2;
+    lp.rows.push_back({{5, 5}, -kInf, 12 + 5 * lo});
+    lp.lower = {0, lo};
+    lp.upper = {1, lo + 2};
+    lp.integer = {true, true};
+    lp.x = {0.9, lo + 1.5};
+    KnapsackCutGenerator gen;
+    const std::vector<Cut> cuts = generate(lp, gen);
+    ASSERT_FALSE(cuts.empty());
+    for (const Cut& c : cuts) {
+      EXPECT_EQ(c.cols, (std::vector<int>{0, 1})) << show(c);
+      EXPECT_EQ(c.coefs, (std::vector<ll>{1, 1})) << show(c);
+      EXPECT_EQ(c.ub, 2 + static_cast<ll>(lo));
+    }
+  }
+}
 
 // The node's fixings: x3 at 1 takes 5 of the capacity 17, leaving the cover
 // x0 + x1 + x2 <= 2 of the free columns; x3 at 0 leaves a redundant row.
