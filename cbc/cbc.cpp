@@ -189,6 +189,8 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
   std::vector<long long> copy;
   std::vector<int> rowColumns;  // distinct free columns of the row, in row order
   std::vector<long long> sumOfCoefficients(n, 0);
+  std::vector<long long> seenIn(n, -1);  // last row sense that met the column
+  long long rowSense = 0;
   std::vector<int> cutColumns;
   std::vector<double> cutElements;
   struct Candidate {
@@ -216,13 +218,16 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       __int128 magnitude = 0;
       long long largest = 0;
       bool fractionalPoint = false;
+      ++rowSense;
       for (CoinBigIndex e = start[r]; usable && e < start[r] + length[r]; ++e) {
         const int j = index[e];
         long long a = 0;
-        if (!range[j].usable || !integral(element[e], a)) {
+        // A column met twice in one row is not a row this code reads.
+        if (seenIn[j] == rowSense || !range[j].usable || !integral(element[e], a)) {
           usable = false;
           break;
         }
+        seenIn[j] = rowSense;
         a *= sense;
         if (a == 0) continue;
         capacity -= static_cast<__int128>(a) * range[j].lo;
