@@ -1,7 +1,8 @@
-// cbc.cpp - KnapsackCutGenerator: reads the knapsack rows of an Osi LP exactly,
-// folds the node's fixings into them, orders the free items by their LP
-// values, asks KPSUB::generateKnapsackCuts for cover rows and keeps the ones
-// the LP point violates.
+// cbc.cpp - KnapsackCutGenerator: reads the knapsack rows of an Osi LP exactly
+// (small integer columns as binary copies), folds the node's fixings into
+// them, orders the free items by their LP values, asks
+// KPSUB::generateKnapsackCuts for cover rows, maps them back to the columns and
+// keeps the ones the LP point violates most.
 #include "cbc/cbc.h"
 
 #include <algorithm>

@@ -4,7 +4,9 @@
 //
 // Usage:
 //   twinsieve::KnapsackCutGenerator knapsack;
-//   model.addCutGenerator(&knapsack, -98, "TwinsieveKnapsack");  // CbcModel clones it
+//   model.addCutGenerator(&knapsack, -99, "TwinsieveKnapsack");  // CbcModel clones it
+// (-99: at the root only, which measured best; -98: also in the tree while
+// CBC finds it effective.)
 //
 // A knapsack row is a row  sum a_j x_j <= b  (a >= row negated, an equality row
 // read as both) whose coefficients and right-hand side are integers (within
