@@ -1,8 +1,9 @@
 // test_cbc_generator.cpp - twinsieve::KnapsackCutGenerator inside Osi and CBC:
-// on random small LPs with signed rows of every sense, random node fixings and
-// random LP points, every cut is checked against all 0/1 points of the rows
-// and fixings (enumeration) and against the point it was made for; rows that
-// are not knapsack rows give nothing; the core's line stays off std::cout;
+// on random small LPs with signed rows of every sense, binary and small integer
+// columns, random node fixings and random LP points, every cut is checked
+// against all integer points of the rows and bounds (enumeration) and against
+// the point it was made for; rows that are not knapsack rows give nothing;
+// integer columns read as binary copies; the core's line stays off std::cout;
 // copies keep their settings; CBC with the generator (added to CBC's own, or
 // replacing CBC's knapsack covers) finds the optimum that dynamic programming
 // or the OR-Library file gives.
