@@ -3,8 +3,7 @@
 // small instances (signed data, random sum domains, Boolean and 0/1 integer
 // items, repeated variables), optima under every search engine (depth-first,
 // branch and bound, commit distance 1, restarts, 4 threads; every solution
-// with 4 threads too), the exact tie a
-// rounded bound loses, and bad input.
+// with 4 threads too), the exact tie a rounded bound loses, and bad input.
 //
 // TWINSIEVE_GECODE_SCALE (default 1) multiplies the random instance counts for
 // longer offline runs; a failure prints the seed of its instance.
