@@ -550,6 +550,9 @@ void postRelaxation(Home home, const std::vector<long long>& w, const std::vecto
   const long long limit = 1LL << 62;
   checkSums(w, limit, where);
   checkSums(p, limit, where);
+  // Every load lies within +-2^62: a capacity beyond that says the same as
+  // 2^62 + 1 (or its negation) and keeps the Twinsieve's differences in range.
+  capacity = std::max(std::min(capacity, limit + 1), -limit - 1);
   GECODE_POST;
   Items<Var> items = gather<Var>(w, p, x);
   Int::IntView pv(profit);

@@ -491,6 +491,29 @@ TEST(BadInput, SumDomainsThatCannotHoldTheSumsFail) {
   }
 }
 
+TEST(BadInput, RelaxationCapacityAtTheEndsOfTheRange) {
+  struct Case {
+    const char* name;
+    long long capacity;
+    bool solvable;
+  } cases[] = {{"LLONG_MIN", LLONG_MIN, false}, {"LLONG_MAX", LLONG_MAX, true}};
+  for (const Case& c : cases) {
+    Plain* home = new Plain;
+    BoolVarArgs x(*home, 3, 0, 1);
+    IntVar profit(*home, 0, 100);
+    linear(*home, IntArgs({4, 5, 6}), x, IRT_EQ, profit);
+    twinsieve::knapsackRelaxation(*home, {1LL << 61, -(1LL << 61), 7}, {4, 5, 6}, x, c.capacity,
+                                  profit);
+    if (c.solvable) {
+      ASSERT_NE(home->status(), SS_FAILED) << c.name;
+      EXPECT_EQ(profit.max(), 15) << c.name;
+    } else {
+      EXPECT_EQ(home->status(), SS_FAILED) << c.name;
+    }
+    delete home;
+  }
+}
+
 TEST(BadInput, RepeatedVariableIsMerged) {
   // x0 appears twice: load = 3*x0 + 2*x1, profit = 5*x0 + x1.
   Instance inst;
