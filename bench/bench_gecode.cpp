@@ -474,7 +474,7 @@ int main(int argc, char** argv) {
                     perNode(dan).c_str(), rt.empty() ? "–" : fmt("%.2f", median(rt)).c_str(),
                     rnText.c_str());
 #ifdef TWINSIEVE_HAVE_CBC
-        if (order == Order::Efficiency) {
+        if (order == Order::Efficiency && !cbc.empty()) {
           long long s = 0;
           std::vector<double> ms;
           for (const auto& r : cbc) s += r.proven, ms.push_back(r.seconds * 1000);
