@@ -41,6 +41,8 @@ namespace {
 using namespace Gecode;
 using Clock = std::chrono::steady_clock;
 
+int refreshStep = 0, refreshCount = 0;  // --refresh STEP:COUNT
+
 enum class Variant { Linear, Rows, Surrogate };
 const char* variantName[] = {"linear", "+ per-row", "+ surrogate"};
 
@@ -86,6 +88,10 @@ class Model : public Space {
     twinsieve::MultiknapsackOptions options;
     options.rowPropagators = v != Variant::Linear;
     options.surrogate = v == Variant::Surrogate;
+    if (v == Variant::Surrogate) {
+      options.refreshStep = refreshStep;
+      options.refreshCount = refreshCount;
+    }
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
@@ -154,12 +160,18 @@ int main(int argc, char** argv) {
   std::string mknap1 = TWINSIEVE_MKNAP1;
   std::string only;
   long long part = 0, parts = 1;
+  std::string variants = "012";  // --variants: which of linear (0), per-row (1), surrogate (2)
+  bool withCbc = true;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "--smoke") smoke = true;
     else if (arg == "--limit" && a + 1 < argc) limit = std::atof(argv[++a]);
     else if (arg == "--mknap1" && a + 1 < argc) mknap1 = argv[++a];
     else if (arg == "--only" && a + 1 < argc) only = argv[++a];
+    else if (arg == "--refresh" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%d:%d", &refreshStep, &refreshCount) != 2) return 2;
+    } else if (arg == "--variants" && a + 1 < argc) variants = argv[++a];
+    else if (arg == "--no-cbc") withCbc = false;
     else if (arg == "--part" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%lld/%lld", &part, &parts) != 2 || parts < 1) return 2;
     } else {
@@ -231,7 +243,9 @@ int main(int argc, char** argv) {
       gap = (static_cast<double>(num) / static_cast<double>(den) - s.lpValue) / std::max(1.0, s.lpValue);
     const std::vector<int> order = branchingOrder(pr);
     Outcome o[3];
-    for (int v = 0; v < 3; ++v) o[v] = solve(pr, static_cast<Variant>(v), order, limit);
+    for (int v = 0; v < 3; ++v)
+      if (variants.find(static_cast<char>('0' + v)) != std::string::npos)
+        o[v] = solve(pr, static_cast<Variant>(v), order, limit);
     std::printf("| %s | %lld | %lld | %.1f | %.1e | %s | ", c.name.c_str(), pr.n, pr.m,
                 s.lpValue / static_cast<double>(pr.profitScale), gap,
                 value(pr.optimum, pr.profitScale).c_str());
@@ -244,6 +258,10 @@ int main(int argc, char** argv) {
         provenValue = x.best;
       }
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
+    if (!withCbc) {
+      std::printf("\n");
+      continue;
+    }
     cbcmip::Options cbcOptions;
     cbcOptions.timeLimit = limit;
     const cbcmip::Result r = cbcmip::solve(pr, cbcOptions);
