@@ -10,7 +10,7 @@
 // heap bytes) of our model against the linear model.
 //
 //   bench_gecode [--smoke] [--limit SECONDS] [--instances K] [--sizes a,b,..]
-//                [--classes name,..] [--clone-n N] [--no-dantzig] [--no-linear]
+//                [--classes name,..] [--clone-n N] [--no-dantzig] [--no-linear] [--no-cbc]
 //
 // Exits 1 when two solved models disagree on an optimum.
 #include <malloc.h>
@@ -317,7 +317,7 @@ T median(std::vector<T> v) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:Gecode::Rnd::Rnd\n"; }
 
 int main(int argc, char** argv) {
-  bool smoke = false, withDantzig = true, withLinear = true;
+  bool smoke = false, withDantzig = true, withLinear = true, withCbc = true;
   double limit = 10.0;
   long long perGroup = 10;
   long long cloneN = 100000;
@@ -336,6 +336,7 @@ int main(int argc, char** argv) {
     else if (arg == "--clone-n" && a + 1 < argc) cloneN = std::atoll(argv[++a]);
     else if (arg == "--no-dantzig") withDantzig = false;
     else if (arg == "--no-linear") withLinear = false;
+    else if (arg == "--no-cbc") withCbc = false;
     else if (arg == "--classes" && a + 1 < argc) {
       classes.clear();
       std::string list = argv[++a];
@@ -353,7 +354,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: bench_gecode [--smoke] [--limit S] [--instances K] [--sizes a,b] "
-                   "[--classes c,d] [--clone-n N] [--no-dantzig] [--no-linear]\n");
+                   "[--classes c,d] [--clone-n N] [--no-dantzig] [--no-linear] [--no-cbc]\n");
       return 2;
     }
   }
@@ -410,7 +411,7 @@ int main(int argc, char** argv) {
           if (withLinear) lin.push_back(run(pr, Kind::Linear, order, limit));
           if (withDantzig && n <= 100000) dan.push_back(run(pr, Kind::LinearDantzig, order, limit));
 #ifdef TWINSIEVE_HAVE_CBC
-          if (order == Order::Efficiency) {
+          if (order == Order::Efficiency && withCbc) {
             cbcmip::Options co;
             co.timeLimit = limit;
             cbc.push_back(cbcmip::solve(pr.inst, co));
@@ -473,7 +474,7 @@ int main(int argc, char** argv) {
                     perNode(dan).c_str(), rt.empty() ? "–" : fmt("%.2f", median(rt)).c_str(),
                     rnText.c_str());
 #ifdef TWINSIEVE_HAVE_CBC
-        if (order == Order::Efficiency) {
+        if (order == Order::Efficiency && !cbc.empty()) {
           long long s = 0;
           std::vector<double> ms;
           for (const auto& r : cbc) s += r.proven, ms.push_back(r.seconds * 1000);

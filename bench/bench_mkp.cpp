@@ -1,18 +1,21 @@
 // bench_mkp.cpp - multidimensional knapsacks solved by Gecode's branch and
-// bound under a time limit, three ways: the rows as Gecode linear
-// constraints only; plus one twinsieve relaxation propagator per row; plus
-// the surrogate row weighed by the LP duals (the full twinsieve::multiknapsack);
-// and CBC (bench/mip/cbc_model.h) when it was found at build time.
-// Instances: the OR-Library's mknap1 (tests/data/mknap1.txt) and generated
-// Chu-Beasley style ones (bench/gen/mknap.h). Per solve: best value at the
-// limit, time to it, proven optimal or not, nodes. Also the surrogate row's
-// root bound against the LP bound.
+// bound under a time limit, four ways: the rows as Gecode linear constraints
+// only; plus one twinsieve relaxation propagator per row; plus the surrogate
+// row weighed by the LP duals (twinsieve::multiknapsack as it comes); plus the
+// surrogate refreshed in the tree (MultiknapsackOptions::refreshStep); and
+// CBC (bench/mip/cbc_model.h) when it was found at build time. Instances: the
+// OR-Library's mknap1 (tests/data/mknap1.txt) and generated Chu-Beasley style
+// ones (bench/gen/mknap.h). Per solve: best value at the limit, time to it,
+// time to the proof of optimality (or "no"), nodes. Also the surrogate row's
+// root bound against the LP bound. Every variant branches on the items in the
+// same static order (decreasing profit per unit of surrogate weight), 1 first.
 //
-//   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P] [--only mknap1|generated]
+//   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
+//             [--only mknap1|generated] [--variants 0123] [--refresh STEP:COUNT] [--no-cbc]
 //
 // --part K/P solves only the instances k with k % P == K (to spread a run
-// over processes; the rows of the parts make up the full table). Prints
-// markdown tables on the standard output; exits 1 when two proven optima
+// over processes; the rows of the parts make up the full table). Prints a
+// markdown table on the standard output; exits 1 when two proven optima
 // differ or a proven optimum differs from the file's.
 #include <gecode/int.hh>
 #include <gecode/minimodel.hh>
@@ -41,8 +44,11 @@ namespace {
 using namespace Gecode;
 using Clock = std::chrono::steady_clock;
 
-enum class Variant { Linear, Rows, Surrogate };
-const char* variantName[] = {"linear", "+ per-row", "+ surrogate"};
+int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
+
+enum class Variant { Linear, Rows, Surrogate, Refresh };
+const int variantCount = 4;
+const char* variantName[] = {"linear", "+ per-row", "+ surrogate", "+ refresh"};
 
 struct Outcome {
   long long best = -1;    // best profit found (scaled as in the problem)
@@ -85,7 +91,11 @@ class Model : public Space {
         b(pr.capacity.begin(), pr.capacity.end());
     twinsieve::MultiknapsackOptions options;
     options.rowPropagators = v != Variant::Linear;
-    options.surrogate = v == Variant::Surrogate;
+    options.surrogate = v == Variant::Surrogate || v == Variant::Refresh;
+    if (v == Variant::Refresh) {
+      options.refreshStep = refreshStep;
+      options.refreshCount = refreshCount;
+    }
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
@@ -154,17 +164,25 @@ int main(int argc, char** argv) {
   std::string mknap1 = TWINSIEVE_MKNAP1;
   std::string only;
   long long part = 0, parts = 1;
+  // --variants: which of linear (0), per-row (1), surrogate (2), refresh (3)
+  std::string variants = "0123";
+  bool withCbc = true;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "--smoke") smoke = true;
     else if (arg == "--limit" && a + 1 < argc) limit = std::atof(argv[++a]);
     else if (arg == "--mknap1" && a + 1 < argc) mknap1 = argv[++a];
     else if (arg == "--only" && a + 1 < argc) only = argv[++a];
+    else if (arg == "--refresh" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%d:%d", &refreshStep, &refreshCount) != 2) return 2;
+    } else if (arg == "--variants" && a + 1 < argc) variants = argv[++a];
+    else if (arg == "--no-cbc") withCbc = false;
     else if (arg == "--part" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%lld/%lld", &part, &parts) != 2 || parts < 1) return 2;
     } else {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
-                           "[--part K/P] [--only mknap1|generated]\n");
+                           "[--part K/P] [--only mknap1|generated] [--variants 0123] "
+                           "[--refresh STEP:COUNT] [--no-cbc]\n");
       return 2;
     }
   }
@@ -210,7 +228,7 @@ int main(int argc, char** argv) {
   std::printf("CBC best | s to proof | nodes |");
 #endif
   std::printf("\n|---|---:|---:|---:|---:|---:|");
-  for (int k = 0; k < 3; ++k) std::printf("---:|---:|---:|---:|");
+  for (int k = 0; k < variantCount; ++k) std::printf("---:|---:|---:|---:|");
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
   std::printf("---:|---:|---:|");
 #endif
@@ -230,8 +248,10 @@ int main(int argc, char** argv) {
                                               lo.data(), hi.data(), num, den))
       gap = (static_cast<double>(num) / static_cast<double>(den) - s.lpValue) / std::max(1.0, s.lpValue);
     const std::vector<int> order = branchingOrder(pr);
-    Outcome o[3];
-    for (int v = 0; v < 3; ++v) o[v] = solve(pr, static_cast<Variant>(v), order, limit);
+    Outcome o[variantCount];
+    for (int v = 0; v < variantCount; ++v)
+      if (variants.find(static_cast<char>('0' + v)) != std::string::npos)
+        o[v] = solve(pr, static_cast<Variant>(v), order, limit);
     std::printf("| %s | %lld | %lld | %.1f | %.1e | %s | ", c.name.c_str(), pr.n, pr.m,
                 s.lpValue / static_cast<double>(pr.profitScale), gap,
                 value(pr.optimum, pr.profitScale).c_str());
@@ -244,6 +264,10 @@ int main(int argc, char** argv) {
         provenValue = x.best;
       }
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
+    if (!withCbc) {
+      std::printf("\n");
+      continue;
+    }
     cbcmip::Options cbcOptions;
     cbcOptions.timeLimit = limit;
     const cbcmip::Result r = cbcmip::solve(pr, cbcOptions);

@@ -59,6 +59,11 @@ namespace twinsieve {
 struct MultiknapsackOptions {
   bool rowPropagators = true;  // one relaxation propagator per row that can bind
   bool surrogate = true;       // the rows added up with the LP's duals, and its propagator
+  // With refreshStep > 0: each time refreshStep more variables are assigned,
+  // the LP is solved again on the node's box and its surrogate row posted too,
+  // at most refreshCount times along a path of the search.
+  int refreshStep = 0;
+  int refreshCount = 0;
 };
 
 // w holds m = b.size() rows of n = x.size() weights, row after row:

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 
 #include "twinsieve/twinsieve.h"
@@ -79,6 +80,7 @@ void drop(Step* s) {
 // A Twinsieve and the step whose assignment it holds.
 struct Slot {
   std::mutex busy;
+  std::atomic<std::thread::id> lastUser{};
   Twinsieve* sieve = nullptr;
   Step* at = nullptr;
   std::vector<long long> items;       // scratch for update()
@@ -117,14 +119,14 @@ class Shared {
     if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
-  // A slot no other thread uses now, locked; the one this thread used last
-  // when it is free (its Twinsieve is then nearest to this thread's spaces).
+  // A slot no other thread uses now, locked: first one this thread used
+  // last (its Twinsieve is then nearest to this thread's spaces), else any.
   Slot* acquire() {
-    thread_local const Shared* hintOwner = nullptr;
-    thread_local int hintIndex = 0;
-    if (hintOwner == this) {
-      Slot* s = slots[hintIndex].load(std::memory_order_acquire);
-      if (s && s->busy.try_lock()) return s;
+    const std::thread::id me = std::this_thread::get_id();
+    for (int k = 0; k < slotCount; ++k) {
+      Slot* s = slots[k].load(std::memory_order_acquire);
+      if (!s) break;
+      if (s->lastUser.load(std::memory_order_relaxed) == me && s->busy.try_lock()) return s;
     }
     for (int k = 0; k < slotCount; ++k) {
       Slot* s = slots[k].load(std::memory_order_acquire);
@@ -140,14 +142,14 @@ class Shared {
         }
       }
       if (s->busy.try_lock()) {
-        hintOwner = this;
-        hintIndex = k;
+        s->lastUser.store(me, std::memory_order_relaxed);
         return s;
       }
     }
     // More threads than slots: wait for the first one.
     Slot* s = slots[0].load(std::memory_order_acquire);
     s->busy.lock();
+    s->lastUser.store(me, std::memory_order_relaxed);
     return s;
   }
 
@@ -550,6 +552,9 @@ void postRelaxation(Home home, const std::vector<long long>& w, const std::vecto
   const long long limit = 1LL << 62;
   checkSums(w, limit, where);
   checkSums(p, limit, where);
+  // Every load lies within +-2^62: a capacity beyond that says the same as
+  // 2^62 + 1 (or its negation) and keeps the Twinsieve's differences in range.
+  capacity = std::max(std::min(capacity, limit + 1), -limit - 1);
   GECODE_POST;
   Items<Var> items = gather<Var>(w, p, x);
   Int::IntView pv(profit);

@@ -13,6 +13,73 @@ namespace twinsieve {
 
 using namespace Gecode;
 
+namespace {
+
+// Solves the LP again on the box of a node once `step` more variables are
+// assigned than at the last row, and posts the row its duals give; any
+// non-negative multipliers give a row implied by the rows, so the new row is
+// valid everywhere, it is only tuned to this subtree.
+class SurrogateRefresh : public Propagator {
+  ViewArray<Int::BoolView> x;
+  Int::IntView profit;  // handed to the rows it posts, not subscribed
+  SharedArray<long long> data;  // p (n), then w (m * n), then b (m)
+  int m, nextAt, step, left;
+
+ public:
+  SurrogateRefresh(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
+                   const SharedArray<long long>& data0, int m0, int nextAt0, int step0, int left0)
+      : Propagator(home), x(x0), profit(profit0), data(data0), m(m0), nextAt(nextAt0),
+        step(step0), left(left0) {
+    x.subscribe(home, *this, Int::PC_BOOL_VAL);
+    home.notice(*this, AP_DISPOSE);
+  }
+  SurrogateRefresh(Space& home, SurrogateRefresh& o)
+      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), left(o.left) {
+    x.update(home, o.x);
+    profit.update(home, o.profit);
+  }
+  Propagator* copy(Space& home) override { return new (home) SurrogateRefresh(home, *this); }
+  PropCost cost(const Space&, const ModEventDelta&) const override {
+    return PropCost::linear(PropCost::LO, x.size());
+  }
+  void reschedule(Space& home) override { x.reschedule(home, *this, Int::PC_BOOL_VAL); }
+  size_t dispose(Space& home) override {
+    x.cancel(home, *this, Int::PC_BOOL_VAL);
+    home.ignore(*this, AP_DISPOSE);
+    data.~SharedArray<long long>();
+    (void)Propagator::dispose(home);
+    return sizeof(*this);
+  }
+  ExecStatus propagate(Space& home, const ModEventDelta&) override {
+    const int n = x.size();
+    int assigned = 0;
+    for (int j = 0; j < n; ++j) assigned += x[j].assigned();
+    if (assigned < nextAt) return ES_FIX;
+    if (assigned == n) return home.ES_SUBSUMED(*this);
+    std::vector<long long> lo(n), hi(n);
+    for (int j = 0; j < n; ++j) {
+      lo[j] = x[j].min();
+      hi[j] = x[j].max();
+    }
+    const long long* p = &data[0];
+    const SurrogateRow s = surrogateRow(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
+                                        lo.data(), hi.data());
+    if (s.infeasible) return ES_FAILED;
+    if (!s.trivial) {
+      BoolVarArgs xa(n);
+      for (int j = 0; j < n; ++j) xa[j] = BoolVar(x[j]);
+      knapsackRelaxation(home, s.weight, std::vector<long long>(p, p + n), xa, s.capacity,
+                         IntVar(profit));
+      if (home.failed()) return ES_FAILED;
+    }
+    if (--left == 0) return home.ES_SUBSUMED(*this);
+    nextAt = assigned + step;
+    return ES_FIX;
+  }
+};
+
+}  // namespace
+
 void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs& b,
                    const BoolVarArgs& x, IntVar profit, IntPropLevel ipl) {
   multiknapsack(home, p, w, b, x, profit, MultiknapsackOptions(), ipl);
@@ -58,16 +125,28 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
     home.fail();
     return;
   }
-  if (s.trivial) return;
   // A single weighted row is that row again (up to the divided-out factor,
   // which may tighten its capacity): post it only when it differs.
   long long used = 0, last = -1;
   for (long long i = 0; i < m; ++i)
-    if (s.multiplier[i] != 0) ++used, last = i;
-  if (used == 1 && options.rowPropagators && s.divisor == 1 &&
-      s.capacity == b[last])
-    return;
-  knapsackRelaxation(home, s.weight, pl, x, s.capacity, profit);
+    if (!s.trivial && s.multiplier[i] != 0) ++used, last = i;
+  const bool repeatsARow =
+      used == 1 && options.rowPropagators && s.divisor == 1 && s.capacity == b[last];
+  if (!s.trivial && !repeatsARow) knapsackRelaxation(home, s.weight, pl, x, s.capacity, profit);
+
+  if (options.refreshStep > 0 && options.refreshCount > 0 && !home.failed()) {
+    SharedArray<long long> data(static_cast<int>(n + m * n + m));
+    long long k = 0;
+    for (long long v : pl) data[k++] = v;
+    for (long long v : wl) data[k++] = v;
+    for (long long v : bl) data[k++] = v;
+    int assigned = 0;
+    for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
+    ViewArray<Int::BoolView> xv(home, x);
+    (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), data, static_cast<int>(m),
+                                      assigned + options.refreshStep, options.refreshStep,
+                                      options.refreshCount);
+  }
 }
 
 }  // namespace twinsieve

@@ -33,7 +33,8 @@ namespace cbcmip {
 struct Options {
   double timeLimit = 60.0;  // seconds of wall time
   bool quiet = true;        // no CBC or Clp output at all
-  // Generators added to CBC's own, each cloned by the model; called with
+  // Generators added to CBC's own (after them, when CBC has set its up), each
+  // cloned by the model; called with
   // extraHowOften (CBC's convention: 1 every node, -1 automatic, -98 at the
   // root and in the tree while effective, which is how CBC runs its own
   // knapsack cover generator, -99 root only).
@@ -111,7 +112,23 @@ inline void loadModel(const BinaryProblem& b, OsiClpSolverInterface& si) {
 }
 
 namespace detail {
-inline int noCallBack(CbcModel*, int) { return 0; }
+
+// CbcMain1 takes a plain function as its callback; this is what the solve in
+// progress on this thread asked for.
+inline thread_local const Options* current = nullptr;
+
+// whereFrom 3: CBC has set up its own generators on the model it is about to
+// branch on. Extra generators join there, after CBC's: added to the model
+// before CbcMain1 instead, even a generator that never cuts changes CBC's
+// course (4 times the nodes on some single knapsacks), which would be charged
+// to the generator.
+inline int addExtraCuts(CbcModel* model, int whereFrom) {
+  if (whereFrom == 3 && current)
+    for (const CglCutGenerator* g : current->extraCuts)
+      model->addCutGenerator(const_cast<CglCutGenerator*>(g), current->extraHowOften, "extra");
+  return 0;
+}
+
 }  // namespace detail
 
 inline Result solve(const BinaryProblem& b, const Options& opt = Options()) {
@@ -124,8 +141,6 @@ inline Result solve(const BinaryProblem& b, const Options& opt = Options()) {
   CbcSolverUsefulData data;
   data.noPrinting_ = opt.quiet;
   CbcMain0(model, data);
-  for (const CglCutGenerator* g : opt.extraCuts)
-    model.addCutGenerator(const_cast<CglCutGenerator*>(g), opt.extraHowOften, "extra");
 
   std::vector<std::string> args = {"cbc", "-log", opt.quiet ? "0" : "1", "-threads", "0",
                                    "-timeMode", "elapsed", "-sec", std::to_string(opt.timeLimit)};
@@ -139,7 +154,9 @@ inline Result solve(const BinaryProblem& b, const Options& opt = Options()) {
   for (const std::string& a : args) argv.push_back(a.c_str());
 
   const auto start = std::chrono::steady_clock::now();
-  CbcMain1(static_cast<int>(argv.size()), argv.data(), model, detail::noCallBack, data);
+  detail::current = &opt;
+  CbcMain1(static_cast<int>(argv.size()), argv.data(), model, detail::addExtraCuts, data);
+  detail::current = nullptr;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   r.nodes = model.getNodeCount();
@@ -148,8 +165,12 @@ inline Result solve(const BinaryProblem& b, const Options& opt = Options()) {
   r.lpBound = -model.getContinuousObjective();
   r.rootBound = -model.rootObjectiveAfterCuts();
   r.bestBound = -model.getBestPossibleObjValue();
+  // CbcMain1 leaves the solution in the original columns; when preprocessing
+  // settles the problem, the solution count stays 0 while bestSolution holds
+  // the answer (the exact check below judges it either way).
   const double* sol = model.bestSolution();
-  if (sol && model.getSolutionCount() > 0 && model.getNumCols() == b.n) {
+  if (!sol && model.isProvenOptimal() && model.solver()) sol = model.solver()->getColSolution();
+  if (sol && model.getNumCols() == b.n) {
     r.x.assign(b.n, 0);
     for (long long j = 0; j < b.n; ++j) r.x[j] = sol[j] > 0.5 ? 1 : 0;
     bool ok = true;

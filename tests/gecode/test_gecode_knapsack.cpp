@@ -2,8 +2,8 @@
 // own linear model and against dynamic programming: every solution of random
 // small instances (signed data, random sum domains, Boolean and 0/1 integer
 // items, repeated variables), optima under every search engine (depth-first,
-// branch and bound, commit distance 1, restarts, 4 threads), the exact tie a
-// rounded bound loses, and bad input.
+// branch and bound, commit distance 1, restarts, 4 threads; every solution
+// with 4 threads too), the exact tie a rounded bound loses, and bad input.
 //
 // TWINSIEVE_GECODE_SCALE (default 1) multiplies the random instance counts for
 // longer offline runs; a failure prints the seed of its instance.
@@ -113,10 +113,13 @@ class Model : public IntMaximizeSpace {
   IntVar load, profit;
 };
 
-std::set<std::vector<int>> allSolutions(const Instance& inst, Propagation prop, Items kind) {
+std::set<std::vector<int>> allSolutions(const Instance& inst, Propagation prop, Items kind,
+                                        unsigned int threads = 1) {
   std::set<std::vector<int>> out;
   Model* root = new Model(inst, prop, kind);
-  DFS<Model> engine(root);
+  Search::Options o;
+  o.threads = threads;
+  DFS<Model> engine(root, o);
   delete root;
   while (Model* s = engine.next()) {
     out.insert(s->solution());
@@ -169,28 +172,32 @@ struct SetCase {
   const char* name;
   Propagation prop;
   Items kind;
+  unsigned int threads;
+  long long instances;
 };
 
 class SolutionSets : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(SolutionSets, SameAsLinearOnRandomInstances) {
   const SetCase c = GetParam();
-  const long long count = 4000 * scale();
+  const long long count = c.instances * scale();
   for (long long k = 0; k < count; ++k) {
     const std::uint64_t seed = 7919u * static_cast<std::uint64_t>(k) + 17u;
     std::mt19937_64 rng(seed);
     const Instance inst = randomSmall(rng);
     const auto expected = allSolutions(inst, Propagation::LinearOnly, c.kind);
-    const auto got = allSolutions(inst, c.prop, c.kind);
+    const auto got = allSolutions(inst, c.prop, c.kind, c.threads);
     ASSERT_EQ(got, expected) << "seed " << seed << " " << describe(inst);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Propagators, SolutionSets,
-    ::testing::Values(SetCase{"OursBool", Propagation::Ours, Items::Bool},
-                      SetCase{"OursInt", Propagation::Ours, Items::Int},
-                      SetCase{"LinearAndOursBool", Propagation::LinearAndOurs, Items::Bool}),
+    ::testing::Values(SetCase{"OursBool", Propagation::Ours, Items::Bool, 1, 4000},
+                      SetCase{"OursInt", Propagation::Ours, Items::Int, 1, 4000},
+                      SetCase{"LinearAndOursBool", Propagation::LinearAndOurs, Items::Bool, 1, 4000},
+                      // Spaces stolen between threads meet Twinsieves that served others.
+                      SetCase{"OursBoolThreads4", Propagation::Ours, Items::Bool, 4, 300}),
     [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
 
 // --- optima ----------------------------------------------------------------------------
@@ -480,6 +487,29 @@ TEST(BadInput, SumDomainsThatCannotHoldTheSumsFail) {
     IntVar load(*home, c.loadMin, c.loadMax), profit(*home, c.profitMin, c.profitMax);
     twinsieve::knapsack(*home, IntArgs({1, 2, 3}), IntArgs({1, 2, 3}), x, load, profit);
     EXPECT_EQ(home->status(), SS_FAILED) << c.name;
+    delete home;
+  }
+}
+
+TEST(BadInput, RelaxationCapacityAtTheEndsOfTheRange) {
+  struct Case {
+    const char* name;
+    long long capacity;
+    bool solvable;
+  } cases[] = {{"LLONG_MIN", LLONG_MIN, false}, {"LLONG_MAX", LLONG_MAX, true}};
+  for (const Case& c : cases) {
+    Plain* home = new Plain;
+    BoolVarArgs x(*home, 3, 0, 1);
+    IntVar profit(*home, 0, 100);
+    linear(*home, IntArgs({4, 5, 6}), x, IRT_EQ, profit);
+    twinsieve::knapsackRelaxation(*home, {1LL << 61, -(1LL << 61), 7}, {4, 5, 6}, x, c.capacity,
+                                  profit);
+    if (c.solvable) {
+      ASSERT_NE(home->status(), SS_FAILED) << c.name;
+      EXPECT_EQ(profit.max(), 15) << c.name;
+    } else {
+      EXPECT_EQ(home->status(), SS_FAILED) << c.name;
+    }
     delete home;
   }
 }

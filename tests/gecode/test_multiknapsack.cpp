@@ -107,7 +107,8 @@ IntArgs args(const std::vector<long long>& v) {
 
 using twinsieve::MultiknapsackOptions;
 
-enum class Post { Linear, Rows, Full };
+// Full + refresh: the LP solved again every second assignment, three times a path.
+enum class Post { Linear, Rows, Full, Refresh };
 
 class Model : public Space {
  public:
@@ -121,7 +122,11 @@ class Model : public Space {
     profit = IntVar(*this, static_cast<int>(std::max(lo, threshold)), static_cast<int>(std::max(hi, threshold)));
     MultiknapsackOptions options;
     options.rowPropagators = post != Post::Linear;
-    options.surrogate = post == Post::Full;
+    options.surrogate = post == Post::Full || post == Post::Refresh;
+    if (post == Post::Refresh) {
+      options.refreshStep = 2;
+      options.refreshCount = 3;
+    }
     twinsieve::multiknapsack(*this, args(in.p), args(in.w), args(in.b), x, profit, options);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
@@ -282,7 +287,7 @@ TEST(Surrogate, ChuBeasleyRowsStayCloseToTheLpBound) {
 // The surrogate and the row propagators remove no solution and keep none the
 // rows reject: all solutions with profit >= a threshold near the optimum.
 TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
-  for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
     std::mt19937_64 rng(seed * 7919);
     const Instance in = randomInstance(rng, 10);
     long long best = LLONG_MIN;
@@ -297,8 +302,10 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::Linear, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Rows, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Full, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::Refresh, threshold), expected);
     if (seed % 4 == 0) {
       ASSERT_EQ(optimum(in, Post::Full), best);
+      ASSERT_EQ(optimum(in, Post::Refresh), best);
     }
   }
 }
@@ -315,6 +322,7 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     ASSERT_EQ(optimum(in, Post::Full), best);
+    ASSERT_EQ(optimum(in, Post::Refresh), best);
     cbcmip::BinaryProblem bp;
     bp.n = in.n;
     bp.profit = in.p;
@@ -438,6 +446,7 @@ TEST(Multiknapsack, DegenerateRows) {
     EXPECT_EQ(root->status() == SS_FAILED, c.failsAtPosting);
     delete root;
     EXPECT_EQ(solutions(c.in, Post::Full, LLONG_MIN / 4), expected);
+    EXPECT_EQ(solutions(c.in, Post::Refresh, LLONG_MIN / 4), expected);
     EXPECT_EQ(optimum(c.in, Post::Full), best);
   }
 }

@@ -1,0 +1,98 @@
+// cbc.h - twinsieve::KnapsackCutGenerator, a Cgl cut generator for CBC (and any
+// Osi-based branch and cut) that separates extended cover and rounded cover
+// cuts of the LP's knapsack rows with KPSUB::generateKnapsackCuts.
+//
+// Usage:
+//   twinsieve::KnapsackCutGenerator knapsack;
+//   model.addCutGenerator(&knapsack, -99, "TwinsieveKnapsack");  // CbcModel clones it
+// (-99: at the root only, which measured best; -98: also in the tree while
+// CBC finds it effective.)
+//
+// A knapsack row is a row  sum a_j x_j <= b  (a >= row negated, an equality row
+// read as both) whose coefficients and right-hand side are integers (within
+// 1e-9 of one) of magnitude at most 2^40 each, and whose columns are integer
+// with at most 64 values at the node (binaries, and the small integers that
+// CBC's preprocessing makes of duplicate binaries, read as that many binary
+// copies) or fixed at an integer; the coefficient magnitudes, times the copies,
+// add up to at most 2^48. Any other row is skipped whole. Columns that the node
+// fixes (bounds equal) leave the row and move their term into the right-hand
+// side, so a cut is valid at the node it was generated for and below it (like
+// Cgl's own knapsack covers); generated cuts are not marked globally valid.
+#ifndef TWINSIEVE_CBC_CBC_H
+#define TWINSIEVE_CBC_CBC_H
+
+#include <string>
+
+#include "CglCutGenerator.hpp"
+
+namespace twinsieve {
+
+class KnapsackCutGenerator : public CglCutGenerator {
+ public:
+  // Counters over all generateCuts calls of this object (copies carry them).
+  struct Statistics {
+    long long calls = 0;
+    long long knapsackRows = 0;     // knapsack row senses read (an equality row counts twice)
+    long long skippedRows = 0;      // row senses that are not knapsack rows
+    long long integralRows = 0;     // knapsack rows whose free columns the LP point sets to 0/1
+    long long coreCalls = 0;        // generateKnapsackCuts calls
+    long long rowsFromCore = 0;     // rows the core returned
+    long long cutsAdded = 0;        // rows violated by the LP point, added to the cut set
+  };
+
+  KnapsackCutGenerator();
+  KnapsackCutGenerator(const KnapsackCutGenerator& other);
+  KnapsackCutGenerator& operator=(const KnapsackCutGenerator& other);
+  ~KnapsackCutGenerator() override;
+
+  CglCutGenerator* clone() const override;
+
+  // Adds to cs every cut that the LP point of si violates by more than the
+  // violation tolerance; never a cut that an integer point of the node's
+  // bounds and the rows cuts off. The core's line on std::cout is kept away
+  // from the program's output unless the verbosity is at least 1.
+  void generateCuts(const OsiSolverInterface& si, OsiCuts& cs,
+                    const CglTreeInfo info = CglTreeInfo()) override;
+
+  std::string generateCpp(FILE* fp) override;
+
+  // 0 (default): silent. 1: the core's "N cuts generated!" line reaches
+  // std::cout. 2: also one summary line per call on std::cout.
+  void setVerbosity(int level) { verbosity_ = level; }
+  int verbosity() const { return verbosity_; }
+
+  // A cut is added when its left-hand side at the LP point exceeds its
+  // right-hand side by more than this (default 1e-6).
+  void setViolationTolerance(double tolerance) { violationTolerance_ = tolerance; }
+  double violationTolerance() const { return violationTolerance_; }
+
+  // Covers asked of the core per row at the root (default 8; each gives two
+  // rows; the rounded rows carry every item, so this bounds the work per row).
+  void setMaxCoversPerRow(long long covers) { maxCoversPerRow_ = covers > 0 ? covers : 1; }
+  long long maxCoversPerRow() const { return maxCoversPerRow_; }
+
+  // At most this many cuts per row and call, the ones of largest efficacy
+  // (violation / Euclidean norm) first (default 2; 0 or less: no limit).
+  // Every extra weak cut costs CBC a longer LP and more cut passes.
+  void setMaxCutsPerRow(long long cuts) { maxCutsPerRow_ = cuts; }
+  long long maxCutsPerRow() const { return maxCutsPerRow_; }
+
+  // Covers asked for per row at a node below the root (default 2).
+  void setMaxCoversInTree(long long covers) { maxCoversInTree_ = covers > 0 ? covers : 1; }
+  long long maxCoversInTree() const { return maxCoversInTree_; }
+
+  const Statistics& statistics() const { return stats_; }
+  void resetStatistics() { stats_ = Statistics(); }
+
+ private:
+  int verbosity_ = 0;
+  double violationTolerance_ = 1e-6;
+  long long maxCoversPerRow_ = 8;
+  long long maxCutsPerRow_ = 2;
+  long long maxCoversInTree_ = 2;
+  Statistics stats_;
+};
+
+}  // namespace twinsieve
+
+#endif  // TWINSIEVE_CBC_CBC_H
