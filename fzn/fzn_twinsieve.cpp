@@ -16,6 +16,17 @@
 
 using namespace Gecode;
 
+// LeakSanitizer (asan preset): Gecode's FlatZinc interpreter leaves the
+// branchers' and the search engine's small objects and some of its parser's
+// nodes to the process exit. Those stacks end inside Gecode's libraries,
+// which are built without frame pointers; nothing else of ours is suppressed.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:Gecode::branch\n"
+         "leak:Gecode::FlatZinc::FlatZincSpace::runMeta\n"
+         "leak:Gecode::FlatZinc::FlatZincSpace::runEngine\n"
+         "leak:libgecodeflatzinc.so\n";
+}
+
 namespace {
 
 int run(int argc, char** argv) {
