@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +47,13 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+// CTest runs the cases in parallel, one process each: work files carry the pid.
+std::string workPath(const std::string& name) {
+  return std::string(FZN_WORK_DIR) + "/" + std::to_string(getpid()) + "_" + name;
+}
+
 Result runCommand(const std::string& command, const std::string& tag) {
-  const std::string errPath = std::string(FZN_WORK_DIR) + "/" + tag + ".err";
+  const std::string errPath = workPath(tag + ".err");
   Result r;
   std::FILE* pipe = popen((command + " 2>" + errPath).c_str(), "r");
   if (!pipe) return r;
@@ -57,6 +63,7 @@ Result runCommand(const std::string& command, const std::string& tag) {
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
   r.err = readFile(errPath);
+  std::remove(errPath.c_str());
   std::istringstream lines(r.out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -84,7 +91,7 @@ Result minizinc(const std::string& solver, const std::string& model, const std::
 }
 
 std::string writeData(const mknap::Problem& pr, const std::string& name, long long target = -1) {
-  const std::string path = std::string(FZN_WORK_DIR) + "/" + name + ".dzn";
+  const std::string path = workPath(name + ".dzn");
   std::ofstream out(path);
   mknap::writeDzn(out, pr);
   if (target >= 0) out << "target = " << target << ";\n";
@@ -290,7 +297,7 @@ class Bad : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(Bad, MessageAndNonZeroExit) {
   const BadInput& b = GetParam();
-  const std::string path = std::string(FZN_WORK_DIR) + "/bad_" + b.name + ".fzn";
+  const std::string path = workPath(std::string("bad_") + b.name + ".fzn");
   std::remove(path.c_str());
   if (b.fzn) std::ofstream(path) << b.fzn;
   const Result r =
