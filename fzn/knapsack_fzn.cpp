@@ -302,12 +302,20 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
   for (const auto& kp : profit) p[column.at(kp.first)] = kp.second;
 
   const int m = static_cast<int>(found.size());
-  if (m == 1) {
-    std::vector<long long> w(n, 0);
-    for (const auto& kw : found[0]) w[column.at(kw.first)] = kw.second;
-    knapsackRelaxation(fg, w, p, x, capacity[0], profitVar);
-    counts.foundSingle = 1;
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+  const bool multi = m > 1;
+#else
+  const bool multi = false;  // built without CLP: one relaxation per row
+#endif
+  if (!multi) {
+    for (int i = 0; i < m; ++i) {
+      std::vector<long long> w(n, 0);
+      for (const auto& kw : found[i]) w[column.at(kw.first)] = kw.second;
+      knapsackRelaxation(fg, w, p, x, capacity[i], profitVar);
+    }
+    counts.foundSingle = m;
   } else {
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
     IntArgs pa(n), wa(m * n), ba(m);
     for (int j = 0; j < n; ++j) pa[j] = static_cast<int>(p[j]);
     for (int i = 0; i < m; ++i) {
@@ -317,6 +325,7 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
     }
     multiknapsack(fg, pa, wa, ba, x, profitVar, IPL_DEF);
     counts.foundMulti = 1;
+#endif
   }
   counts.foundRows = m;
   return counts;

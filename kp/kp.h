@@ -129,6 +129,14 @@ class KPSUB {
   // --- bound (kp_bound.cpp) ------------------------------------------------
   bool upperBound();
   double getUpperBound();
+  // Exact forms of the bound for callers that decide something with it; the
+  // double above is rounded and can land one unit in the last place below an
+  // integral value. getUpperBoundFloor: floor of the bound of every completion
+  // of the current fixings, LLONG_MIN when no completion respects the
+  // capacity, LLONG_MAX if the value lies beyond 64 bits.
+  // boundBelowThreshold: whether that bound is below the threshold.
+  long long getUpperBoundFloor();
+  bool boundBelowThreshold();
 
   // --- fixing (kp_update.cpp) ----------------------------------------------
   // codes speak of the caller's x: 0, 1, or 255 (release).

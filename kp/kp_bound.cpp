@@ -1,7 +1,9 @@
 // kp_bound.cpp - the linear-relaxation (Dantzig) bound: free positive items are
 // taken in efficiency order while they fit, the critical item fractionally.
 // The critical item is found by one descent of the weight tree; the result is
-// cached until a fixing or a capacity change makes it stale.
+// cached until a fixing or a capacity change makes it stale. The exact forms
+// of the bound work from the critical item in 128-bit integers.
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -80,4 +82,48 @@ double KPSUB::getUpperBound() {
   return static_cast<double>(fixedOneProfit) +
          (static_cast<double>(complementedProfitSum) + lpBound) +
          static_cast<double>(fixedComplementedProfit);
+}
+
+namespace {
+
+// floor(a / b) for b > 0.
+__int128 floorDiv(__int128 a, __int128 b) {
+  __int128 q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+
+}  // namespace
+
+// The free relaxation is profitBeforeCritical plus the critical item's share
+// cap * p / w, where cap is what is left of the residual capacity; the fixed
+// and complemented parts are integers.
+long long KPSUB::getUpperBoundFloor() {
+  if (!boundValid) upperBound();
+  if (residualCapacity < 0) return LLONG_MIN;
+  __int128 value = static_cast<__int128>(fixedOneProfit) + complementedProfitSum +
+                   fixedComplementedProfit + profitBeforeCritical;
+  if (positiveCount > 0 && criticalPosition < positiveCount) {
+    // The critical position is free and of positive weight: weightless and
+    // fixed positions always fit.
+    const long long k = criticalPosition;
+    const __int128 cap = static_cast<__int128>(residualCapacity) - weightBeforeCritical;
+    value += floorDiv(cap * freeProfit[k], freeWeight[k]);
+  }
+  if (value > LLONG_MAX) return LLONG_MAX;
+  if (value < LLONG_MIN) return LLONG_MIN;
+  return static_cast<long long>(value);
+}
+
+// T > bound exactly: the residual threshold against the free relaxation,
+// (T - before) * w > cap * p at the critical item, so nothing is rounded.
+bool KPSUB::boundBelowThreshold() {
+  if (!boundValid) upperBound();
+  if (residualCapacity < 0) return true;
+  const __int128 T = residualThreshold;
+  const __int128 before = profitBeforeCritical;
+  if (positiveCount == 0 || criticalPosition >= positiveCount) return T > before;
+  const long long k = criticalPosition;
+  const __int128 cap = static_cast<__int128>(residualCapacity) - weightBeforeCritical;
+  return (T - before) * freeWeight[k] > cap * freeProfit[k];
 }

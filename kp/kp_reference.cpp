@@ -2,25 +2,11 @@
 // position of one kind is fixed to the opposite of the value under test, the
 // bound is recomputed, and a position whose bound falls below the threshold is
 // expected, in position order, in the list where the fast filter puts it.
+// "Below the threshold" is decided exactly (boundBelowThreshold): the rounded
+// lpBound can land below an exact tie and call a free position forced.
 #include "kp/kp.h"
 
 namespace {
-
-// Whether the relaxation of the current fixings falls short of the residual
-// threshold, decided exactly from the last bound computation. lpBound itself
-// is rounded: at an exact tie it can land below the threshold and would call
-// a position forced that the filters (rightly) leave free.
-bool relaxationBelowThreshold(const KPSUB& sub) {
-  const __int128 T = sub.residualThreshold;
-  if (sub.residualCapacity < 0) return true;
-  const __int128 pb = sub.profitBeforeCritical;
-  if (sub.positiveCount == 0 || sub.criticalPosition >= sub.positiveCount) return T > pb;
-  // The critical position is free and of positive weight: weightless and
-  // fixed positions always fit.
-  const long long k = sub.criticalPosition;
-  const __int128 cap = static_cast<__int128>(sub.residualCapacity) - sub.weightBeforeCritical;
-  return (T - pb) * sub.freeWeight[k] > cap * sub.freeProfit[k];
-}
 
 // The two checks differ only in the kind of position probed and in the value
 // the probe gives y: 0 for the one check, 1 for the zero check.
@@ -60,7 +46,7 @@ long long probeAll(KPSUB& sub, bool positiveKind, const long long* ones,
   sub.upperBound();
 
   for (;;) {
-    if (relaxationBelowThreshold(sub)) {
+    if (sub.boundBelowThreshold()) {
       const long long item = sub.itemAt[j];
       const bool toOnes = expectedInOnes(item);
       long long& count = toOnes ? onesCount : zerosCount;

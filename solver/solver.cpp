@@ -3,7 +3,7 @@
 #include "solver/solver.h"
 
 #include <algorithm>
-#include <cmath>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -167,14 +167,18 @@ void Solver::search() {
     if (requestCount > 0) propagator->update(requestItems, requestCount, requestCodes, 0);
   }
 
-  const double bound = propagator->getUpperBoundProfit();
-  const bool pruned = solutionFound && bound < static_cast<double>(bestProfit);
+  // Decided on the exact floor of the bound: bound < best exactly when its
+  // floor is, and at a leaf the bound is the integral profit of the leaf. The
+  // rounded double could prune a node that meets the best profit exactly.
+  const long long bound = propagator->getUpperBoundProfitFloor();
+  const bool pruned = solutionFound && bound < bestProfit;
   if (!pruned) {
     if (freeItems->empty()) {
-      // A bound of -infinity is a leaf that breaks the capacity: no solution.
-      if (std::isfinite(bound) && (bound > static_cast<double>(bestProfit) || !solutionFound)) {
+      // A bound of -infinity (LLONG_MIN) is a leaf that breaks the capacity:
+      // no solution.
+      if (bound != LLONG_MIN && (bound > bestProfit || !solutionFound)) {
         solutionFound = true;
-        bestProfit = static_cast<long long>(bound);
+        bestProfit = bound;
         bestItems->assign(fixedToOne->begin(), fixedToOne->end());
         propagator->setNewThreshold(bestProfit);
       }

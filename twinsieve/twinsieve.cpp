@@ -3,6 +3,7 @@
 // the updates and limit changes that keep both sides in step.
 #include "twinsieve/twinsieve.h"
 
+#include <climits>
 #include <new>
 
 #include "kp/kp.h"
@@ -40,9 +41,8 @@ Twinsieve::~Twinsieve() {
 
 long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCount,
                             long long& zerosCount, unsigned char reportOnly) {
-  primarySub->upperBound();
-  const double bound = primarySub->getUpperBound();
-  if (static_cast<double>(profitThreshold) > bound) return -1;
+  // Exact: the double bound can come out just below a threshold it meets.
+  if (primarySub->boundBelowThreshold()) return -1;
 
   const long long onesOnEntry = onesCount;
   const long long zerosOnEntry = zerosCount;
@@ -101,6 +101,19 @@ double Twinsieve::getUpperBoundProfit() {
 double Twinsieve::getLowerBoundWeight() {
   complementSub->upperBound();
   return static_cast<double>(totalWeight) - complementSub->getUpperBound();
+}
+
+long long Twinsieve::getUpperBoundProfitFloor() { return primarySub->getUpperBoundFloor(); }
+
+// totalWeight minus the floor of the complement's bound is the ceiling of the
+// weight bound; an infeasible complement means the threshold is out of reach.
+long long Twinsieve::getLowerBoundWeightCeil() {
+  const long long leftOut = complementSub->getUpperBoundFloor();
+  if (leftOut == LLONG_MIN) return LLONG_MAX;
+  const __int128 value = static_cast<__int128>(totalWeight) - leftOut;
+  if (value > LLONG_MAX) return LLONG_MAX;
+  if (value < LLONG_MIN) return LLONG_MIN;
+  return static_cast<long long>(value);
 }
 
 void Twinsieve::setNewThreshold(long long threshold) {

@@ -33,7 +33,9 @@ class Twinsieve {
 
   // Lists in ones / zeros (appended at onesCount / zerosCount) the items that
   // must be 1 / 0 for the threshold to stay reachable; returns the counts'
-  // sum, or -1 when the threshold is out of reach (nothing touched then).
+  // sum, or -1 when the threshold is out of reach (nothing touched then;
+  // decided exactly, so a threshold that an integer completion meets is never
+  // out of reach).
   // With reportOnly 0 the findings are also applied in diving mode, and -1
   // means they contradict fixings in force (those applied before stay).
   long long filter(long long* ones, long long* zeros, long long& onesCount,
@@ -47,6 +49,15 @@ class Twinsieve {
   bool upperBoundProfit();      // the primary's integrality indicator
   double getUpperBoundProfit(); // profit bound of every completion
   double getLowerBoundWeight(); // weight bound of every completion reaching the threshold
+  // The same two bounds, exact, for callers that post them to their own solver
+  // (the doubles above are rounded and may land below an integral value).
+  // Floor of the profit bound; LLONG_MIN when no completion respects the
+  // capacity (LLONG_MAX if the value lies beyond 64 bits).
+  long long getUpperBoundProfitFloor();
+  // Ceiling of the least weight of a completion that reaches the threshold;
+  // LLONG_MAX when no completion reaches it, capacity aside (LLONG_MIN if the
+  // value lies below 64 bits).
+  long long getLowerBoundWeightCeil();
   void setNewThreshold(long long threshold);
   void setNewCapacity(long long capacity);
   long long getTotalWeight();

@@ -204,8 +204,13 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     EXPECT_EQ(gecode.profit, e.best);
     EXPECT_EQ(ours.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.found ? c.m : 0);
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found && c.m == 1 ? 1 : 0);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), c.found && c.m > 1 ? 1 : 0);
+#else
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found ? c.m : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), 0);
+#endif
 
     if (!c.satModel) continue;
     // A target that leaves a few dozen packings (a few hundred solutions when
@@ -245,11 +250,6 @@ TEST(Mknap1, PublishedOptima) {
   ASSERT_EQ(problems.size(), 7u);
   for (std::size_t k = 0; k < problems.size(); ++k) {
     SCOPED_TRACE("mknap1 problem " + std::to_string(k + 1));
-#ifdef TWINSIEVE_FZN_SHIM
-    // The linear-only stand-in of the Gecode module cannot prove the two
-    // largest problems in a test's time.
-    if (problems[k].n > 30) continue;
-#endif
     const std::string data = writeData(problems[k], "mknap1-" + std::to_string(k + 1));
     const Result ours = minizinc("twinsieve", "mknap_sums", data, "-s -t 120000");
     ASSERT_EQ(ours.status, 0) << ours.err;

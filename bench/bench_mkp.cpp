@@ -1,0 +1,262 @@
+// bench_mkp.cpp - multidimensional knapsacks solved by Gecode's branch and
+// bound under a time limit, three ways: the rows as Gecode linear
+// constraints only; plus one twinsieve relaxation propagator per row; plus
+// the surrogate row weighed by the LP duals (the full twinsieve::multiknapsack);
+// and CBC (bench/mip/cbc_model.h) when it was found at build time.
+// Instances: the OR-Library's mknap1 (tests/data/mknap1.txt) and generated
+// Chu-Beasley style ones (bench/gen/mknap.h). Per solve: best value at the
+// limit, time to it, proven optimal or not, nodes. Also the surrogate row's
+// root bound against the LP bound.
+//
+//   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P] [--only mknap1|generated]
+//
+// --part K/P solves only the instances k with k % P == K (to spread a run
+// over processes; the rows of the parts make up the full table). Prints
+// markdown tables on the standard output; exits 1 when two proven optima
+// differ or a proven optimum differs from the file's.
+#include <gecode/int.hh>
+#include <gecode/minimodel.hh>
+#include <gecode/search.hh>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "bench/gen/mknap.h"
+#include "gecode/gecode.h"
+#include "gecode/surrogate.h"
+
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+#include "bench/mip/cbc_model.h"
+#endif
+
+namespace {
+
+using namespace Gecode;
+using Clock = std::chrono::steady_clock;
+
+enum class Variant { Linear, Rows, Surrogate };
+const char* variantName[] = {"linear", "+ per-row", "+ surrogate"};
+
+struct Outcome {
+  long long best = -1;    // best profit found (scaled as in the problem)
+  double toBest = 0;      // seconds to it
+  bool proven = false;    // the search finished
+  long long nodes = 0;
+  double seconds = 0;
+};
+
+// Items by decreasing profit per unit of surrogate weight (the LP's pricing
+// of the rows), the same order for every variant.
+std::vector<int> branchingOrder(const mknap::Problem& pr) {
+  std::vector<long long> lo(pr.n, 0), hi(pr.n, 1);
+  const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
+      pr.n, pr.m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
+  std::vector<double> key(pr.n);
+  for (long long j = 0; j < pr.n; ++j) {
+    double a = 0;
+    if (!s.trivial) a = static_cast<double>(s.weight[j]);
+    else
+      for (long long i = 0; i < pr.m; ++i) a += static_cast<double>(pr.w(i, j)) / std::max(1LL, pr.capacity[i]);
+    key[j] = a > 0 ? static_cast<double>(pr.profit[j]) / a : 1e300;
+  }
+  std::vector<int> order(pr.n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
+  return order;
+}
+
+class Model : public Space {
+ public:
+  BoolVarArray x;
+  IntVar profit;
+  Model(const mknap::Problem& pr, Variant v, const std::vector<int>& order)
+      : x(*this, static_cast<int>(pr.n), 0, 1) {
+    long long total = 0;
+    for (long long q : pr.profit) total += std::max(0LL, q);
+    profit = IntVar(*this, 0, static_cast<int>(total));
+    IntArgs p(pr.profit.begin(), pr.profit.end()), w(pr.weight.begin(), pr.weight.end()),
+        b(pr.capacity.begin(), pr.capacity.end());
+    twinsieve::MultiknapsackOptions options;
+    options.rowPropagators = v != Variant::Linear;
+    options.surrogate = v == Variant::Surrogate;
+    twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
+    BoolVarArgs ordered;
+    for (int j : order) ordered << x[j];
+    branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+  }
+  Model(Model& o) : Space(o) {
+    x.update(*this, o.x);
+    profit.update(*this, o.profit);
+  }
+  Space* copy() override { return new Model(*this); }
+  void constrain(const Space& best) override {
+    rel(*this, profit > static_cast<const Model&>(best).profit.val());
+  }
+};
+
+Outcome solve(const mknap::Problem& pr, Variant v, const std::vector<int>& order, double limit) {
+  Outcome out;
+  const Clock::time_point start = Clock::now();
+  Model* root = new Model(pr, v, order);
+  Search::Options options;
+  options.threads = 1;
+  Search::TimeStop* stop = new Search::TimeStop(static_cast<unsigned long>(limit * 1000));
+  options.stop = stop;
+  BAB<Model> engine(root, options);
+  delete root;
+  while (Model* s = engine.next()) {
+    out.best = s->profit.val();
+    out.toBest = std::chrono::duration<double>(Clock::now() - start).count();
+    delete s;
+  }
+  out.proven = !engine.stopped();
+  out.nodes = static_cast<long long>(engine.statistics().node);
+  out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  delete stop;
+  return out;
+}
+
+struct Case {
+  std::string name;
+  mknap::Problem pr;
+  double tightness = 0;  // 0 for the file's problems
+};
+
+std::string value(long long v, long long scale) {
+  if (v < 0) return "–";
+  if (scale == 1) return std::to_string(v);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v) / static_cast<double>(scale));
+  return buf;
+}
+
+std::string cell(const Outcome& o, long long scale) {
+  char buf[160];
+  char proof[32] = "no";
+  if (o.proven) std::snprintf(proof, sizeof proof, "%.2f", o.seconds);
+  std::snprintf(buf, sizeof buf, "%s | %.2f | %s | %lld", value(o.best, scale).c_str(), o.toBest,
+                proof, o.nodes);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool smoke = false;
+  double limit = 60;
+  std::string mknap1 = TWINSIEVE_MKNAP1;
+  std::string only;
+  long long part = 0, parts = 1;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "--smoke") smoke = true;
+    else if (arg == "--limit" && a + 1 < argc) limit = std::atof(argv[++a]);
+    else if (arg == "--mknap1" && a + 1 < argc) mknap1 = argv[++a];
+    else if (arg == "--only" && a + 1 < argc) only = argv[++a];
+    else if (arg == "--part" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%lld/%lld", &part, &parts) != 2 || parts < 1) return 2;
+    } else {
+      std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
+                           "[--part K/P] [--only mknap1|generated]\n");
+      return 2;
+    }
+  }
+  if (smoke) limit = std::min(limit, 1.0);
+
+  std::vector<Case> cases;
+  if (only != "generated") {
+    std::ifstream file(mknap1);
+    std::vector<mknap::Problem> problems;
+    std::string error;
+    if (!file || !mknap::readOrLibrary(file, problems, error)) {
+      std::fprintf(stderr, "bench_mkp: cannot read %s %s\n", mknap1.c_str(), error.c_str());
+      return 2;
+    }
+    for (size_t q = 0; q < problems.size() && (!smoke || q < 3); ++q)
+      cases.push_back({"mknap1 #" + std::to_string(q + 1), problems[q], 0});
+  }
+  if (only != "mknap1") {
+    struct Class {
+      long long n, m;
+      double t;
+      int count;
+    };
+    std::vector<Class> classes;
+    if (smoke) classes = {{30, 5, 0.5, 1}};
+    else
+      for (long long n : {100LL, 250LL})
+        for (long long m : {5LL, 10LL})
+          for (double t : {0.25, 0.5, 0.75}) classes.push_back({n, m, t, n == 100 && m == 5 ? 2 : 1});
+    for (const Class& c : classes)
+      for (int k = 0; k < c.count; ++k) {
+        const std::uint64_t seed = static_cast<std::uint64_t>(c.n * 100000 + c.m * 1000 + c.t * 100 + k);
+        char name[96];
+        std::snprintf(name, sizeof name, "cb %lld-%lld-%.2f #%d", c.n, c.m, c.t, k + 1);
+        cases.push_back({name, mknap::chuBeasley(c.n, c.m, c.t, seed), c.t});
+      }
+  }
+
+  int status = 0;
+  std::printf("| instance | n | m | LP bound | surrogate bound gap | known | ");
+  for (const char* v : variantName) std::printf("%s best | s to best | s to proof | nodes | ", v);
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+  std::printf("CBC best | s to proof | nodes |");
+#endif
+  std::printf("\n|---|---:|---:|---:|---:|---:|");
+  for (int k = 0; k < 3; ++k) std::printf("---:|---:|---:|---:|");
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+  std::printf("---:|---:|---:|");
+#endif
+  std::printf("\n");
+  std::fflush(stdout);
+
+  for (size_t k = 0; k < cases.size(); ++k) {
+    if (static_cast<long long>(k) % parts != part) continue;
+    const Case& c = cases[k];
+    const mknap::Problem& pr = c.pr;
+    std::vector<long long> lo(pr.n, 0), hi(pr.n, 1);
+    const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
+        pr.n, pr.m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
+    __int128 num = 0, den = 1;
+    double gap = 0;
+    if (!s.trivial && twinsieve::dantzigBound(pr.n, pr.profit.data(), s.weight.data(), s.capacity,
+                                              lo.data(), hi.data(), num, den))
+      gap = (static_cast<double>(num) / static_cast<double>(den) - s.lpValue) / std::max(1.0, s.lpValue);
+    const std::vector<int> order = branchingOrder(pr);
+    Outcome o[3];
+    for (int v = 0; v < 3; ++v) o[v] = solve(pr, static_cast<Variant>(v), order, limit);
+    std::printf("| %s | %lld | %lld | %.1f | %.1e | %s | ", c.name.c_str(), pr.n, pr.m,
+                s.lpValue / static_cast<double>(pr.profitScale), gap,
+                value(pr.optimum, pr.profitScale).c_str());
+    for (const Outcome& x : o) std::printf("%s | ", cell(x, pr.profitScale).c_str());
+    long long provenValue = -1;
+    for (const Outcome& x : o)
+      if (x.proven) {
+        if (provenValue >= 0 && x.best != provenValue) status = 1;
+        if (pr.optimum >= 0 && x.best != pr.optimum) status = 1;
+        provenValue = x.best;
+      }
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+    cbcmip::Options cbcOptions;
+    cbcOptions.timeLimit = limit;
+    const cbcmip::Result r = cbcmip::solve(pr, cbcOptions);
+    char proof[32] = "no";
+    if (r.proven) std::snprintf(proof, sizeof proof, "%.2f", r.seconds);
+    std::printf("%s | %s | %lld |", value(r.feasible ? r.value : -1, pr.profitScale).c_str(), proof,
+                r.nodes);
+    if (r.proven && r.feasible && provenValue >= 0 && r.value != provenValue) status = 1;
+    if (r.proven && r.feasible && pr.optimum >= 0 && r.value != pr.optimum) status = 1;
+#endif
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  if (status) std::printf("\n**Proven optima disagree.**\n");
+  return status;
+}

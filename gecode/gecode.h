@@ -1,0 +1,79 @@
+// gecode.h - the knapsack constraint as Gecode constraints: post functions
+// for the full constraint (both sums as variables) and for its relaxation
+// reasoning alone. Installed as include/twinsieve/gecode.h; needs Gecode 6.
+//
+// The propagators behind these functions keep one Twinsieve per search
+// thread, shared by every space of a search and brought to each space's own
+// assignment when that space propagates, so that cloning a space copies no
+// Twinsieve state. Parallel search, recomputation and restarts are safe.
+#ifndef TWINSIEVE_GECODE_GECODE_H
+#define TWINSIEVE_GECODE_GECODE_H
+
+#include <vector>
+
+#include <gecode/int.hh>
+
+namespace twinsieve {
+
+// load = sum of w[i]*x[i], profit = sum of p[i]*x[i]; w and p may be zero or
+// negative. With capacity load.max and threshold profit.min as they move, the
+// propagator fails when the linear relaxation cannot reach the threshold,
+// bounds profit.max by the exact floor of the relaxation bound, raises
+// load.min to the exact least weight that reaches the threshold, assigns
+// every item the relaxation forces, and propagates both sums to bounds (as
+// Gecode's linear does). Every propagation level gives the same propagation.
+// Throws Int::ArgumentSizeMismatch, Int::OutOfLimits (a coefficient or a sum
+// beyond Gecode's int limits).
+void knapsack(Gecode::Home home, const Gecode::IntArgs& w, const Gecode::IntArgs& p,
+              const Gecode::BoolVarArgs& x, Gecode::IntVar load, Gecode::IntVar profit,
+              Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
+// The same over integer variables whose domains lie within 0..1 (what
+// MiniZinc hands over); also throws Int::NotZeroOne.
+void knapsack(Gecode::Home home, const Gecode::IntArgs& w, const Gecode::IntArgs& p,
+              const Gecode::IntVarArgs& x, Gecode::IntVar load, Gecode::IntVar profit,
+              Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
+
+// The knapsack reasoning alone, for rows whose coefficients do not fit Gecode's
+// int (a surrogate row) and for callers that post the sums themselves:
+// sum_j w[j]*x[j] <= capacity (a constant), profit.min as the threshold
+// (profit must equal sum_j p[j]*x[j], which the caller enforces, e.g. with
+// linear); fails when the relaxation cannot reach profit.min, bounds
+// profit.max by the exact floor of the relaxation bound, assigns every x the
+// filter forces. Throws Int::ArgumentSizeMismatch, Int::OutOfLimits (sums of
+// coefficients beyond 2^62).
+void knapsackRelaxation(Gecode::Home home, const std::vector<long long>& w,
+                        const std::vector<long long>& p, const Gecode::BoolVarArgs& x,
+                        long long capacity, Gecode::IntVar profit);
+// The same over IntVar items whose domains lie within 0..1.
+void knapsackRelaxation(Gecode::Home home, const std::vector<long long>& w,
+                        const std::vector<long long>& p, const Gecode::IntVarArgs& x,
+                        long long capacity, Gecode::IntVar profit);
+
+}  // namespace twinsieve
+
+// --- multidimensional knapsack (multiknapsack.cpp, surrogate.cpp; built with CLP) ---
+namespace twinsieve {
+
+// What multiknapsack posts besides the rows and the profit equation; the
+// defaults are the full model, the others exist to measure the parts.
+struct MultiknapsackOptions {
+  bool rowPropagators = true;  // one relaxation propagator per row that can bind
+  bool surrogate = true;       // the rows added up with the LP's duals, and its propagator
+};
+
+// w holds m = b.size() rows of n = x.size() weights, row after row:
+// sum_j w[i*n + j] * x[j] <= b[i] for every row i; profit = sum_j p[j] * x[j].
+// Throws Int::ArgumentSizeMismatch when p.size() != n or w.size() != m * n,
+// Int::OutOfLimits for a value outside Gecode's integer limits. Fails the
+// space when the rows are proven infeasible at posting.
+void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+                   const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
+                   Gecode::IntVar profit, Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
+void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+                   const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
+                   Gecode::IntVar profit, const MultiknapsackOptions& options,
+                   Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
+
+}  // namespace twinsieve
+
+#endif  // TWINSIEVE_GECODE_GECODE_H

@@ -1,0 +1,595 @@
+// knapsack.cpp - the knapsack constraint inside Gecode: the propagator (one
+// template over Boolean and 0/1 integer item views), the state it shares
+// between the spaces of a search (a Twinsieve per search thread and the trail
+// of assignments that brings it to any space), and the post functions.
+//
+// Why the sharing: a Twinsieve holds about 270 bytes per item. Copied per
+// clone it would make every clone O(n) and dominate the space. Instead each
+// space holds only a pointer into a persistent trail: a tree of immutable
+// steps, one per propagation that saw items assigned, each pointing to its
+// parent. A space's assignment (of this propagator's items) is exactly the
+// union of the steps from its head to the root. A Twinsieve remembers the step
+// it was last brought to; serving another space it walks to the common
+// ancestor of the two steps, releasing what it had below it, and applies what
+// the target has below it. Depth-first search moves between neighbouring
+// steps, so the walk is short; a restart or a stolen space walks further but
+// is never wrong. Steps are reference counted atomically, so spaces of
+// different threads may share them; a Twinsieve is used by one thread at a
+// time (slots with a try-lock), so the threads never share one.
+//
+// The two sums are propagated here too, to bounds like Gecode's linear, but
+// in time independent of n: the free positive and negative coefficient sums
+// are kept by the advisors, and the free item with the largest |coefficient|
+// is found by a cursor that only moves forward within a space.
+#include "gecode/gecode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "twinsieve/twinsieve.h"
+
+namespace twinsieve {
+namespace {
+
+using namespace Gecode;
+
+// --- the trail -----------------------------------------------------------------
+// One propagation's newly assigned items, each as item*2 + value.
+struct Step {
+  std::atomic<long> refs;
+  Step* parent;   // owned reference
+  long long depth;  // 1 for a step without parent
+  long long count;
+  unsigned int entries[1];
+};
+
+Step* newStep(Step* parent, const unsigned int* entries, long long count) {
+  const std::size_t bytes = sizeof(Step) + sizeof(unsigned int) * static_cast<std::size_t>(count);
+  void* memory = std::malloc(bytes);
+  if (!memory) throw std::bad_alloc();
+  Step* s = static_cast<Step*>(memory);
+  new (&s->refs) std::atomic<long>(1);
+  s->parent = parent;
+  s->depth = parent ? parent->depth + 1 : 1;
+  s->count = count;
+  std::copy(entries, entries + count, s->entries);
+  return s;
+}
+
+void retain(Step* s) {
+  if (s) s->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Iterative, so that dropping a long chain does not recurse.
+void drop(Step* s) {
+  while (s && s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    Step* parent = s->parent;
+    s->refs.~atomic();
+    std::free(s);
+    s = parent;
+  }
+}
+
+// --- what the spaces of one posted constraint share -------------------------------
+// A Twinsieve and the step whose assignment it holds.
+struct Slot {
+  std::mutex busy;
+  Twinsieve* sieve = nullptr;
+  Step* at = nullptr;
+  std::vector<long long> items;       // scratch for update()
+  std::vector<unsigned char> codes;
+  std::vector<long long> ones, zeros; // the filter's lists, 2n entries each
+  std::vector<Step*> down;
+
+  ~Slot() {
+    delete sieve;
+    drop(at);
+  }
+};
+
+class Shared {
+ public:
+  Shared(std::vector<long long>&& w_, std::vector<long long>&& p_)
+      : refs(1), w(std::move(w_)), p(std::move(p_)) {
+    const long long n = static_cast<long long>(w.size());
+    for (long long i = 0; i < n; ++i) byWeight.push_back(static_cast<int>(i));
+    byProfit = byWeight;
+    auto mag = [](long long v) { return v < 0 ? -v : v; };
+    std::stable_sort(byWeight.begin(), byWeight.end(),
+                     [&](int a, int b) { return mag(w[a]) > mag(w[b]); });
+    std::stable_sort(byProfit.begin(), byProfit.end(),
+                     [&](int a, int b) { return mag(p[a]) > mag(p[b]); });
+    for (auto& s : slots) s.store(nullptr, std::memory_order_relaxed);
+  }
+  ~Shared() {
+    for (auto& s : slots) delete s.load(std::memory_order_relaxed);
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
+  void drop() {
+    if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+  // A slot no other thread uses now, locked; the one this thread used last
+  // when it is free (its Twinsieve is then nearest to this thread's spaces).
+  Slot* acquire() {
+    thread_local const Shared* hintOwner = nullptr;
+    thread_local int hintIndex = 0;
+    if (hintOwner == this) {
+      Slot* s = slots[hintIndex].load(std::memory_order_acquire);
+      if (s && s->busy.try_lock()) return s;
+    }
+    for (int k = 0; k < slotCount; ++k) {
+      Slot* s = slots[k].load(std::memory_order_acquire);
+      if (!s) {
+        std::lock_guard<std::mutex> guard(grow);
+        s = slots[k].load(std::memory_order_acquire);
+        if (!s) {
+          s = new Slot;
+          s->ones.resize(2 * w.size() + 1);
+          s->zeros.resize(2 * w.size() + 1);
+          s->sieve = new Twinsieve(static_cast<long long>(w.size()), w.data(), p.data(), 0, 0);
+          slots[k].store(s, std::memory_order_release);
+        }
+      }
+      if (s->busy.try_lock()) {
+        hintOwner = this;
+        hintIndex = k;
+        return s;
+      }
+    }
+    // More threads than slots: wait for the first one.
+    Slot* s = slots[0].load(std::memory_order_acquire);
+    s->busy.lock();
+    return s;
+  }
+
+  static constexpr int slotCount = 64;
+  std::atomic<long> refs;
+  const std::vector<long long> w, p;   // per item of the propagator
+  std::vector<int> byWeight, byProfit; // items by decreasing |w|, |p|
+  std::atomic<Slot*> slots[slotCount];
+  std::mutex grow;
+};
+
+// Brings the slot's Twinsieve to the assignment of the steps from target up.
+void bringTo(Slot& slot, Step* target) {
+  Step* c = slot.at;
+  Step* t = target;
+  slot.items.clear();
+  slot.codes.clear();
+  slot.down.clear();
+  while (c != t) {
+    const long long dc = c ? c->depth : 0, dt = t ? t->depth : 0;
+    if (dc >= dt) {
+      for (long long k = 0; k < c->count; ++k) {
+        slot.items.push_back(static_cast<long long>(c->entries[k] >> 1));
+        slot.codes.push_back(255);
+      }
+      c = c->parent;
+    }
+    if (dt >= dc) {
+      slot.down.push_back(t);
+      t = t->parent;
+    }
+  }
+  if (!slot.items.empty())
+    slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
+                       slot.codes.data(), 0);
+  slot.items.clear();
+  slot.codes.clear();
+  for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
+    const Step* s = *it;
+    for (long long k = 0; k < s->count; ++k) {
+      slot.items.push_back(static_cast<long long>(s->entries[k] >> 1));
+      slot.codes.push_back(static_cast<unsigned char>(s->entries[k] & 1));
+    }
+  }
+  if (!slot.items.empty())
+    slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
+                       slot.codes.data(), 0);
+  retain(target);
+  drop(slot.at);
+  slot.at = target;
+}
+
+class SlotLock {
+ public:
+  explicit SlotLock(Shared& shared) : slot(shared.acquire()) {}
+  ~SlotLock() { slot->busy.unlock(); }
+  SlotLock(const SlotLock&) = delete;
+  SlotLock& operator=(const SlotLock&) = delete;
+  Slot* slot;
+};
+
+// --- the propagator -------------------------------------------------------------------
+// View: Int::BoolView or Int::IntView (domain within 0..1). With sums, load
+// and profit are the two sums; without, capacity is a constant and profit's
+// equality is the caller's.
+template <class View>
+class Knapsack : public Propagator {
+ protected:
+  class ItemAdvisor : public ViewAdvisor<View> {
+   public:
+    int item;
+    ItemAdvisor(Space& home, Propagator& p, Council<ItemAdvisor>& c, View v, int i)
+        : ViewAdvisor<View>(home, p, c, v), item(i) {}
+    ItemAdvisor(Space& home, ItemAdvisor& a) : ViewAdvisor<View>(home, a), item(a.item) {}
+  };
+
+  ViewArray<View> x;
+  Council<ItemAdvisor> council;
+  Int::IntView load, profit;
+  Shared* shared;
+  Step* head;                // owned reference; null: nothing assigned yet
+  unsigned int* pending;     // assigned since the last propagation (item*2 + value)
+  int pendingCount, pendingRoom;
+  int freeCount;
+  bool withSums;
+  long long capacity;        // without sums
+  long long loadBase, profitBase;  // items assigned when posted (not in the Twinsieve)
+  long long loadFixed, profitFixed;  // sums over the items assigned 1 (and constants)
+  long long weightNegFree, weightPosFree, profitNegFree, profitPosFree;
+  int weightCursor, profitCursor;  // into shared->byWeight / byProfit
+
+  Knapsack(Home home, ViewArray<View>& x0, Int::IntView load0, Int::IntView profit0,
+           Shared* shared0, bool withSums0, long long capacity0, long long loadBase0,
+           long long profitBase0)
+      : Propagator(home), x(x0), council(home), load(load0), profit(profit0),
+        shared(shared0), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
+        freeCount(x0.size()), withSums(withSums0), capacity(capacity0), loadBase(loadBase0),
+        profitBase(profitBase0), loadFixed(loadBase0), profitFixed(profitBase0), weightNegFree(0), weightPosFree(0), profitNegFree(0),
+        profitPosFree(0), weightCursor(0), profitCursor(0) {
+    for (int i = 0; i < x.size(); ++i) {
+      (void)new (home) ItemAdvisor(home, *this, council, x[i], i);
+      const long long wi = shared->w[i], pi = shared->p[i];
+      (wi < 0 ? weightNegFree : weightPosFree) += wi;
+      (pi < 0 ? profitNegFree : profitPosFree) += pi;
+    }
+    if (withSums) load.subscribe(home, *this, Int::PC_INT_BND);
+    profit.subscribe(home, *this, Int::PC_INT_BND);
+    pendingRoom = 4;
+    pending = static_cast<Space&>(home).alloc<unsigned int>(pendingRoom);
+    home.notice(*this, AP_DISPOSE);
+  }
+
+  Knapsack(Space& home, Knapsack& other)
+      : Propagator(home, other), shared(other.shared), head(other.head),
+        pendingCount(other.pendingCount), freeCount(other.freeCount),
+        withSums(other.withSums), capacity(other.capacity), loadBase(other.loadBase),
+        profitBase(other.profitBase), loadFixed(other.loadFixed),
+        profitFixed(other.profitFixed), weightNegFree(other.weightNegFree),
+        weightPosFree(other.weightPosFree), profitNegFree(other.profitNegFree),
+        profitPosFree(other.profitPosFree), weightCursor(other.weightCursor),
+        profitCursor(other.profitCursor) {
+    x.update(home, other.x);
+    council.update(home, other.council);
+    load.update(home, other.load);
+    profit.update(home, other.profit);
+    shared->retain();
+    retain(head);
+    pendingRoom = std::max(4, pendingCount);
+    pending = home.alloc<unsigned int>(pendingRoom);
+    std::copy(other.pending, other.pending + pendingCount, pending);
+  }
+
+ public:
+  Actor* copy(Space& home) override { return new (home) Knapsack(home, *this); }
+
+  size_t dispose(Space& home) override {
+    home.ignore(*this, AP_DISPOSE);
+    council.dispose(home);
+    if (withSums) load.cancel(home, *this, Int::PC_INT_BND);
+    profit.cancel(home, *this, Int::PC_INT_BND);
+    drop(head);
+    head = nullptr;
+    shared->drop();
+    shared = nullptr;
+    (void)Propagator::dispose(home);
+    return sizeof(*this);
+  }
+
+  PropCost cost(const Space&, const ModEventDelta&) const override {
+    return PropCost::linear(PropCost::LO, freeCount);
+  }
+
+  void reschedule(Space& home) override {
+    if (withSums) load.reschedule(home, *this, Int::PC_INT_BND);
+    profit.reschedule(home, *this, Int::PC_INT_BND);
+    if (pendingCount > 0) Int::IntView::schedule(home, *this, Int::ME_INT_BND);
+  }
+
+  ExecStatus advise(Space& home, Advisor& a0, const Delta&) override {
+    ItemAdvisor& a = static_cast<ItemAdvisor&>(a0);
+    const View v = a.view();
+    if (!v.assigned()) return ES_FIX;
+    const int i = a.item;
+    const long long wi = shared->w[i], pi = shared->p[i];
+    (wi < 0 ? weightNegFree : weightPosFree) -= wi;
+    (pi < 0 ? profitNegFree : profitPosFree) -= pi;
+    const int value = v.val();
+    if (value == 1) loadFixed += wi, profitFixed += pi;
+    --freeCount;
+    if (pendingCount == pendingRoom) {
+      const int room = 2 * pendingRoom;
+      pending = home.realloc<unsigned int>(pending, pendingRoom, room);
+      pendingRoom = room;
+    }
+    pending[pendingCount++] = static_cast<unsigned int>(i) * 2u + static_cast<unsigned int>(value);
+    return home.ES_NOFIX_DISPOSE(council, a);
+  }
+
+  ExecStatus propagate(Space& home, const ModEventDelta&) override {
+    bool changed = false;
+    if (withSums) {
+      // Bounds of both sums, then the items whose |coefficient| exceeds the
+      // slack; repeated, as each assignment moves the sums.
+      for (;;) {
+        bool again = false;
+        ExecStatus es = sumBounds(home, load, loadFixed, weightNegFree, weightPosFree,
+                                  shared->w, shared->byWeight, weightCursor, again);
+        if (es != ES_OK) return es;
+        es = sumBounds(home, profit, profitFixed, profitNegFree, profitPosFree, shared->p,
+                       shared->byProfit, profitCursor, again);
+        if (es != ES_OK) return es;
+        if (!again) break;
+        changed = true;
+      }
+    }
+    if (freeCount == 0) {
+      if (withSums) {
+        GECODE_ME_CHECK(load.eq(home, loadFixed));
+        GECODE_ME_CHECK(profit.eq(home, profitFixed));
+      } else {
+        if (loadFixed > capacity) return ES_FAILED;
+        if (profitFixed < profit.min()) return ES_FAILED;
+        if (profitFixed < profit.max()) GECODE_ME_CHECK(profit.lq(home, profitFixed));
+      }
+      return home.ES_SUBSUMED(*this);
+    }
+
+    if (pendingCount > 0) {
+      head = newStep(head, pending, pendingCount);  // the space's reference moves to the new step
+      pendingCount = 0;
+    }
+
+    // The Twinsieve knows the items that were free when posted; the others
+    // are the bases.
+    const long long cap = withSums ? static_cast<long long>(load.max()) : capacity;
+    const long long threshold = profit.min();
+    SlotLock lock(*shared);
+    Slot& slot = *lock.slot;
+    bringTo(slot, head);
+    Twinsieve& sieve = *slot.sieve;
+    sieve.setNewCapacity(cap - loadBase);
+    sieve.setNewThreshold(threshold - profitBase);
+
+    long long bound = sieve.getUpperBoundProfitFloor();
+    if (bound == LLONG_MIN) return ES_FAILED;
+    bound += profitBase;
+    if (bound < threshold) return ES_FAILED;
+    if (bound < profit.max()) {
+      GECODE_ME_CHECK(profit.lq(home, static_cast<int>(bound)));
+      changed = true;
+    }
+    long long least = sieve.getLowerBoundWeightCeil();
+    if (least == LLONG_MAX) return ES_FAILED;
+    least += loadBase;
+    if (least > cap) return ES_FAILED;
+    if (withSums && least > load.min()) {
+      GECODE_ME_CHECK(load.gq(home, static_cast<int>(least)));
+      changed = true;
+    }
+
+    long long onesCount = 0, zerosCount = 0;
+    if (sieve.filter(slot.ones.data(), slot.zeros.data(), onesCount, zerosCount, 1) < 0)
+      return ES_FAILED;
+    // An item in both lists fails on its second assignment.
+    for (long long k = 0; k < onesCount; ++k) {
+      const ModEvent me = x[static_cast<int>(slot.ones[k])].eq(home, 1);
+      if (me_failed(me)) return ES_FAILED;
+      if (me != ME_GEN_NONE) changed = true;
+    }
+    for (long long k = 0; k < zerosCount; ++k) {
+      const ModEvent me = x[static_cast<int>(slot.zeros[k])].eq(home, 0);
+      if (me_failed(me)) return ES_FAILED;
+      if (me != ME_GEN_NONE) changed = true;
+    }
+    return changed ? ES_NOFIX : ES_FIX;
+  }
+
+  // Bounds of sum = fixed + (free terms), then every free item whose one value
+  // would leave the sum's domain; again is set when an item was assigned.
+  ExecStatus sumBounds(Space& home, Int::IntView sum, const long long& fixed,
+                       const long long& negFree, const long long& posFree,
+                       const std::vector<long long>& coef, const std::vector<int>& order,
+                       int& cursor, bool& again) {
+    for (;;) {
+      const long long lo = fixed + negFree, hi = fixed + posFree;
+      if (lo > sum.max() || hi < sum.min()) return ES_FAILED;
+      if (lo > sum.min()) GECODE_ME_CHECK(sum.gq(home, static_cast<int>(lo)));
+      if (hi < sum.max()) GECODE_ME_CHECK(sum.lq(home, static_cast<int>(hi)));
+      const int size = static_cast<int>(order.size());
+      while (cursor < size && x[order[cursor]].assigned()) ++cursor;
+      if (cursor == size) return ES_OK;
+      const int i = order[cursor];
+      const long long a = coef[i];
+      const long long magnitude = a < 0 ? -a : a;
+      const long long slack = std::min(static_cast<long long>(sum.max()) - lo,
+                                       hi - static_cast<long long>(sum.min()));
+      if (magnitude <= slack) return ES_OK;
+      // Setting x to 1 moves lo up by a (a > 0) or hi down by |a| (a < 0).
+      const bool oneFails = a > 0 ? lo + a > sum.max() : hi + a < sum.min();
+      GECODE_ME_CHECK(x[i].eq(home, oneFails ? 0 : 1));
+      again = true;
+    }
+  }
+
+  static ExecStatus post(Home home, ViewArray<View>& x, Int::IntView load, Int::IntView profit,
+                         std::vector<long long>&& w, std::vector<long long>&& p, bool withSums,
+                         long long capacity, long long loadBase, long long profitBase) {
+    Shared* shared = new Shared(std::move(w), std::move(p));
+    (void)new (home)
+        Knapsack(home, x, load, profit, shared, withSums, capacity, loadBase, profitBase);
+    return ES_OK;
+  }
+};
+
+// --- post functions -----------------------------------------------------------------
+template <class Var>
+struct ViewOf;
+template <>
+struct ViewOf<BoolVar> {
+  using type = Int::BoolView;
+};
+template <>
+struct ViewOf<IntVar> {
+  using type = Int::IntView;
+};
+
+// Items after merging repeated variables and folding assigned ones into the
+// constants; items whose merged coefficients are both zero are left out.
+template <class Var>
+struct Items {
+  std::vector<Var> vars;
+  std::vector<long long> w, p;
+  long long loadBase = 0, profitBase = 0;
+};
+
+template <class Var, class VarArgs>
+Items<Var> gather(const std::vector<long long>& w, const std::vector<long long>& p,
+                  const VarArgs& x) {
+  Items<Var> items;
+  std::unordered_map<const void*, std::size_t> seen;
+  for (int i = 0; i < x.size(); ++i) {
+    if (x[i].assigned()) {
+      if (x[i].val() == 1) items.loadBase += w[i], items.profitBase += p[i];
+      continue;
+    }
+    const void* key = x[i].varimp();
+    auto found = seen.find(key);
+    if (found == seen.end()) {
+      seen.emplace(key, items.vars.size());
+      items.vars.push_back(x[i]);
+      items.w.push_back(w[i]);
+      items.p.push_back(p[i]);
+    } else {
+      items.w[found->second] += w[i];
+      items.p[found->second] += p[i];
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < items.vars.size(); ++k) {
+    if (items.w[k] == 0 && items.p[k] == 0) continue;
+    items.vars[kept] = items.vars[k];
+    items.w[kept] = items.w[k];
+    items.p[kept] = items.p[k];
+    ++kept;
+  }
+  items.vars.resize(kept);
+  items.w.resize(kept);
+  items.p.resize(kept);
+  return items;
+}
+
+void checkZeroOne(const IntVarArgs& x, const char* where) {
+  for (int i = 0; i < x.size(); ++i)
+    if (x[i].min() < 0 || x[i].max() > 1) throw Int::NotZeroOne(where);
+}
+void checkZeroOne(const BoolVarArgs&, const char*) {}
+
+// Sums of the positive and of the negative coefficients, each within limit.
+void checkSums(const std::vector<long long>& a, long long limit, const char* where) {
+  __int128 pos = 0, neg = 0;
+  for (long long v : a) {
+    (v > 0 ? pos : neg) += v;
+    if (pos > limit || neg < -limit) throw Int::OutOfLimits(where);
+  }
+}
+
+template <class Var, class VarArgs>
+void postKnapsack(Home home, const IntArgs& w, const IntArgs& p, const VarArgs& x, IntVar load,
+                  IntVar profit) {
+  const char* where = "twinsieve::knapsack";
+  if (w.size() != x.size() || p.size() != x.size()) throw Int::ArgumentSizeMismatch(where);
+  checkZeroOne(x, where);
+  std::vector<long long> wl(w.begin(), w.end()), pl(p.begin(), p.end());
+  const long long limit = Int::Limits::max;
+  checkSums(wl, limit, where);
+  checkSums(pl, limit, where);
+  GECODE_POST;
+  Items<Var> items = gather<Var>(wl, pl, x);
+  Int::IntView lv(load), pv(profit);
+  if (items.vars.empty()) {
+    GECODE_ME_FAIL(lv.eq(home, items.loadBase));
+    GECODE_ME_FAIL(pv.eq(home, items.profitBase));
+    return;
+  }
+  using View = typename ViewOf<Var>::type;
+  ViewArray<View> xv(home, static_cast<int>(items.vars.size()));
+  for (int i = 0; i < xv.size(); ++i) xv[i] = View(items.vars[static_cast<std::size_t>(i)]);
+  GECODE_ES_FAIL(Knapsack<View>::post(home, xv, lv, pv, std::move(items.w), std::move(items.p),
+                                      true, 0, items.loadBase, items.profitBase));
+}
+
+template <class Var, class VarArgs>
+void postRelaxation(Home home, const std::vector<long long>& w, const std::vector<long long>& p,
+                    const VarArgs& x, long long capacity, IntVar profit) {
+  const char* where = "twinsieve::knapsackRelaxation";
+  if (static_cast<long long>(w.size()) != x.size() ||
+      static_cast<long long>(p.size()) != x.size())
+    throw Int::ArgumentSizeMismatch(where);
+  checkZeroOne(x, where);
+  const long long limit = 1LL << 62;
+  checkSums(w, limit, where);
+  checkSums(p, limit, where);
+  GECODE_POST;
+  Items<Var> items = gather<Var>(w, p, x);
+  Int::IntView pv(profit);
+  if (items.vars.empty()) {
+    if (items.loadBase > capacity || items.profitBase < pv.min()) {
+      home.fail();
+      return;
+    }
+    if (items.profitBase < pv.max()) GECODE_ME_FAIL(pv.lq(home, items.profitBase));
+    return;
+  }
+  using View = typename ViewOf<Var>::type;
+  ViewArray<View> xv(home, static_cast<int>(items.vars.size()));
+  for (int i = 0; i < xv.size(); ++i) xv[i] = View(items.vars[static_cast<std::size_t>(i)]);
+  GECODE_ES_FAIL(Knapsack<View>::post(home, xv, pv, pv, std::move(items.w), std::move(items.p),
+                                      false, capacity, items.loadBase, items.profitBase));
+}
+
+}  // namespace
+
+void knapsack(Home home, const IntArgs& w, const IntArgs& p, const BoolVarArgs& x, IntVar load,
+              IntVar profit, IntPropLevel) {
+  postKnapsack<BoolVar>(home, w, p, x, load, profit);
+}
+
+void knapsack(Home home, const IntArgs& w, const IntArgs& p, const IntVarArgs& x, IntVar load,
+              IntVar profit, IntPropLevel) {
+  postKnapsack<IntVar>(home, w, p, x, load, profit);
+}
+
+void knapsackRelaxation(Home home, const std::vector<long long>& w,
+                        const std::vector<long long>& p, const BoolVarArgs& x, long long capacity,
+                        IntVar profit) {
+  postRelaxation<BoolVar>(home, w, p, x, capacity, profit);
+}
+
+void knapsackRelaxation(Home home, const std::vector<long long>& w,
+                        const std::vector<long long>& p, const IntVarArgs& x, long long capacity,
+                        IntVar profit) {
+  postRelaxation<IntVar>(home, w, p, x, capacity, profit);
+}
+
+}  // namespace twinsieve

@@ -1,0 +1,524 @@
+// test_gecode_knapsack.cpp - the Gecode knapsack constraint against Gecode's
+// own linear model and against dynamic programming: every solution of random
+// small instances (signed data, random sum domains, Boolean and 0/1 integer
+// items, repeated variables), optima under every search engine (depth-first,
+// branch and bound, commit distance 1, restarts, 4 threads), the exact tie a
+// rounded bound loses, and bad input.
+//
+// TWINSIEVE_GECODE_SCALE (default 1) multiplies the random instance counts for
+// longer offline runs; a failure prints the seed of its instance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gecode/int.hh>
+#include <gecode/minimodel.hh>
+#include <gecode/search.hh>
+
+#include "bench/gen/generator.h"
+#include "gecode/gecode.h"
+
+// Gecode 6.2 never frees the state of a Gecode::Rnd (used by restarts).
+extern "C" const char* __lsan_default_suppressions() { return "leak:Gecode::Rnd::Rnd\n"; }
+
+namespace {
+
+using namespace Gecode;
+
+long long scale() {
+  const char* env = std::getenv("TWINSIEVE_GECODE_SCALE");
+  const long long s = env ? std::atoll(env) : 1;
+  return s > 0 ? s : 1;
+}
+
+struct Instance {
+  std::vector<int> w, p;
+  int loadMin, loadMax, profitMin, profitMax;
+  std::vector<int> loadHoles, profitHoles;  // values removed from the domains
+  std::vector<int> alias;  // item i uses the variable of item alias[i] (alias[i] <= i)
+};
+
+// Gecode's IntArgs(std::vector) reads element 0 of an empty vector.
+IntArgs args(const std::vector<int>& v) {
+  IntArgs a;
+  for (int x : v) a << x;
+  return a;
+}
+
+enum class Propagation { LinearOnly, Ours, LinearAndOurs };
+enum class Items { Bool, Int };
+
+// One model for every test: items x (with aliases), the two sums, and the
+// propagation asked for.
+class Model : public IntMaximizeSpace {
+ public:
+  Model(const Instance& inst, Propagation prop, Items kind) : load(*this, inst.loadMin, inst.loadMax),
+        profit(*this, inst.profitMin, inst.profitMax) {
+    const int n = static_cast<int>(inst.w.size());
+    for (int v : inst.loadHoles) rel(*this, load, IRT_NQ, v);
+    for (int v : inst.profitHoles) rel(*this, profit, IRT_NQ, v);
+    IntArgs w = args(inst.w), p = args(inst.p);
+    if (kind == Items::Bool) {
+      bx = BoolVarArray(*this, n, 0, 1);
+      BoolVarArgs items;
+      for (int i = 0; i < n; ++i) items << bx[inst.alias[i]];
+      if (prop != Propagation::Ours) {
+        linear(*this, w, items, IRT_EQ, load);
+        linear(*this, p, items, IRT_EQ, profit);
+      }
+      if (prop != Propagation::LinearOnly) twinsieve::knapsack(*this, w, p, items, load, profit);
+      branch(*this, bx, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+    } else {
+      ix = IntVarArray(*this, n, 0, 1);
+      IntVarArgs items;
+      for (int i = 0; i < n; ++i) items << ix[inst.alias[i]];
+      if (prop != Propagation::Ours) {
+        linear(*this, w, items, IRT_EQ, load);
+        linear(*this, p, items, IRT_EQ, profit);
+      }
+      if (prop != Propagation::LinearOnly) twinsieve::knapsack(*this, w, p, items, load, profit);
+      branch(*this, ix, INT_VAR_NONE(), INT_VAL_MAX());
+    }
+    branch(*this, load, INT_VAL_MIN());
+    branch(*this, profit, INT_VAL_MIN());
+  }
+  Model(Model& other) : IntMaximizeSpace(other) {
+    bx.update(*this, other.bx);
+    ix.update(*this, other.ix);
+    load.update(*this, other.load);
+    profit.update(*this, other.profit);
+  }
+  Space* copy() override { return new Model(*this); }
+  IntVar cost() const override { return profit; }
+
+  std::vector<int> solution() const {
+    std::vector<int> s;
+    for (int i = 0; i < bx.size(); ++i) s.push_back(bx[i].val());
+    for (int i = 0; i < ix.size(); ++i) s.push_back(ix[i].val());
+    s.push_back(load.val());
+    s.push_back(profit.val());
+    return s;
+  }
+
+  BoolVarArray bx;
+  IntVarArray ix;
+  IntVar load, profit;
+};
+
+std::set<std::vector<int>> allSolutions(const Instance& inst, Propagation prop, Items kind) {
+  std::set<std::vector<int>> out;
+  Model* root = new Model(inst, prop, kind);
+  DFS<Model> engine(root);
+  delete root;
+  while (Model* s = engine.next()) {
+    out.insert(s->solution());
+    delete s;
+  }
+  return out;
+}
+
+Instance randomSmall(std::mt19937_64& rng) {
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Instance inst;
+  const int n = uni(0, 9);
+  const int range = uni(0, 3) == 0 ? 3 : 30;  // small ranges give many ties
+  long long wNeg = 0, wPos = 0, pNeg = 0, pPos = 0;
+  for (int i = 0; i < n; ++i) {
+    inst.w.push_back(uni(-range, range));
+    inst.p.push_back(uni(-range, range));
+    (inst.w.back() < 0 ? wNeg : wPos) += inst.w.back();
+    (inst.p.back() < 0 ? pNeg : pPos) += inst.p.back();
+    inst.alias.push_back(uni(0, 5) == 0 ? uni(0, i) : i);
+  }
+  // Domains that cut through the reachable sums, sometimes beyond them.
+  auto within = [&](long long lo, long long hi, int& a, int& b) {
+    a = uni(static_cast<int>(lo) - 3, static_cast<int>(hi) + 3);
+    b = uni(static_cast<int>(lo) - 3, static_cast<int>(hi) + 3);
+    if (a > b) std::swap(a, b);
+    if (uni(0, 3) == 0) a = static_cast<int>(lo) - 5;
+    if (uni(0, 3) == 0) b = static_cast<int>(hi) + 5;
+  };
+  within(wNeg, wPos, inst.loadMin, inst.loadMax);
+  within(pNeg, pPos, inst.profitMin, inst.profitMax);
+  for (int k = uni(0, 2); k > 0; --k) inst.loadHoles.push_back(uni(inst.loadMin, inst.loadMax));
+  for (int k = uni(0, 2); k > 0; --k)
+    inst.profitHoles.push_back(uni(inst.profitMin, inst.profitMax));
+  return inst;
+}
+
+std::string describe(const Instance& inst) {
+  std::string s = "w/p/alias:";
+  for (std::size_t i = 0; i < inst.w.size(); ++i)
+    s += " " + std::to_string(inst.w[i]) + "/" + std::to_string(inst.p[i]) + "/" +
+         std::to_string(inst.alias[i]);
+  s += " load " + std::to_string(inst.loadMin) + ".." + std::to_string(inst.loadMax);
+  s += " profit " + std::to_string(inst.profitMin) + ".." + std::to_string(inst.profitMax);
+  return s;
+}
+
+// --- every solution ----------------------------------------------------------------
+struct SetCase {
+  const char* name;
+  Propagation prop;
+  Items kind;
+};
+
+class SolutionSets : public ::testing::TestWithParam<SetCase> {};
+
+TEST_P(SolutionSets, SameAsLinearOnRandomInstances) {
+  const SetCase c = GetParam();
+  const long long count = 4000 * scale();
+  for (long long k = 0; k < count; ++k) {
+    const std::uint64_t seed = 7919u * static_cast<std::uint64_t>(k) + 17u;
+    std::mt19937_64 rng(seed);
+    const Instance inst = randomSmall(rng);
+    const auto expected = allSolutions(inst, Propagation::LinearOnly, c.kind);
+    const auto got = allSolutions(inst, c.prop, c.kind);
+    ASSERT_EQ(got, expected) << "seed " << seed << " " << describe(inst);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Propagators, SolutionSets,
+    ::testing::Values(SetCase{"OursBool", Propagation::Ours, Items::Bool},
+                      SetCase{"OursInt", Propagation::Ours, Items::Int},
+                      SetCase{"LinearAndOursBool", Propagation::LinearAndOurs, Items::Bool}),
+    [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+// --- optima ----------------------------------------------------------------------------
+// Dynamic programming over the capacity with items of negative weight
+// complemented (y = 1 - x); feasible is false when no choice respects the
+// capacity.
+long long dynamicOptimum(const std::vector<long long>& w, const std::vector<long long>& p,
+                         long long capacity, bool& feasible) {
+  long long cap = capacity, base = 0;
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (w[i] < 0) cap -= w[i], base += p[i];
+  feasible = cap >= 0;
+  if (!feasible) return 0;
+  std::vector<long long> best(static_cast<std::size_t>(cap) + 1, 0);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const bool flip = w[i] < 0;
+    const long long wi = flip ? -w[i] : w[i], pi = flip ? -p[i] : p[i];
+    if (pi <= 0) continue;
+    for (long long c = cap; c >= wi; --c) best[c] = std::max(best[c], best[c - wi] + pi);
+  }
+  return base + best[static_cast<std::size_t>(cap)];
+}
+
+// DFSAtOptimum: depth-first search for a solution of profit at least the
+// optimum (one must exist) and for one above it (none may).
+enum class Engine { DFSAtOptimum, BAB, BABCommit1, RestartLuby, BABThreads4 };
+
+// Decreasing efficiency, value 1 first, as a user would branch.
+class OptModel : public IntMaximizeSpace {
+ public:
+  OptModel(const kpgen::Instance& inst, int profitMin)
+      : x(*this, static_cast<int>(inst.size()), 0, 1),
+        load(*this, Int::Limits::min, static_cast<int>(inst.capacity)),
+        profit(*this, profitMin, Int::Limits::max) {
+    IntArgs w, p;
+    for (long long i = 0; i < inst.size(); ++i) {
+      w << static_cast<int>(inst.weights[i]);
+      p << static_cast<int>(inst.profits[i]);
+    }
+    twinsieve::knapsack(*this, w, p, x, load, profit);
+    branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+  }
+  OptModel(OptModel& other) : IntMaximizeSpace(other) {
+    x.update(*this, other.x);
+    load.update(*this, other.load);
+    profit.update(*this, other.profit);
+  }
+  Space* copy() override { return new OptModel(*this); }
+  IntVar cost() const override { return profit; }
+  BoolVarArray x;
+  IntVar load, profit;
+};
+
+// The best profit found, or LLONG_MIN when there is no solution.
+long long solve(const kpgen::Instance& inst, Engine engine, int profitMin = Int::Limits::min) {
+  OptModel* root = new OptModel(inst, profitMin);
+  Search::Options o;
+  o.threads = 1;
+  long long best = LLONG_MIN;
+  auto take = [&](OptModel* s) {
+    best = std::max(best, static_cast<long long>(s->profit.val()));
+    delete s;
+  };
+  switch (engine) {
+    case Engine::DFSAtOptimum: {
+      DFS<OptModel> e(root, o);
+      if (OptModel* s = e.next()) take(s);
+      break;
+    }
+    case Engine::BAB:
+    case Engine::BABCommit1:
+    case Engine::BABThreads4: {
+      if (engine == Engine::BABCommit1) o.c_d = 1;
+      if (engine == Engine::BABThreads4) o.threads = 4;
+      BAB<OptModel> e(root, o);
+      while (OptModel* s = e.next()) take(s);
+      break;
+    }
+    case Engine::RestartLuby: {
+      o.cutoff = Search::Cutoff::luby(8);
+      RBS<OptModel, BAB> e(root, o);
+      while (OptModel* s = e.next()) take(s);
+      break;
+    }
+  }
+  delete root;
+  return best;
+}
+
+struct OptCase {
+  const char* name;
+  Engine engine;
+  long long instances;  // per class
+};
+
+class Optima : public ::testing::TestWithParam<OptCase> {};
+
+kpgen::Instance drawInstance(long long k, std::uint64_t& seed) {
+  // knapsolve's signed distribution, the literature classes at small n, and
+  // signed literature-like data with negative items.
+  static const kpgen::InstanceClass classes[] = {
+      kpgen::InstanceClass::Knapsolve,       kpgen::InstanceClass::Uncorrelated,
+      kpgen::InstanceClass::WeaklyCorrelated, kpgen::InstanceClass::StronglyCorrelated,
+      kpgen::InstanceClass::InverseStronglyCorrelated,
+      kpgen::InstanceClass::AlmostStronglyCorrelated, kpgen::InstanceClass::SubsetSum,
+      kpgen::InstanceClass::UncorrelatedSimilarWeights};
+  const int kinds = static_cast<int>(sizeof classes / sizeof classes[0]);
+  seed = 1000003u * static_cast<std::uint64_t>(k) + 11u;
+  kpgen::Recipe r;
+  r.kind = classes[k % kinds];
+  r.seed = seed;
+  r.n = 8 + static_cast<long long>(seed % 13);
+  r.range = (k / kinds) % 2 ? 100 : 1000;
+  r.series = 5;
+  r.h = 1 + static_cast<long long>(seed % 5);
+  return kpgen::generate(r);
+}
+
+TEST_P(Optima, EqualDynamicProgramming) {
+  const OptCase c = GetParam();
+  const long long count = c.instances * scale();
+  for (long long k = 0; k < count; ++k) {
+    std::uint64_t seed = 0;
+    const kpgen::Instance inst = drawInstance(k, seed);
+    bool feasible = false;
+    const long long expected = dynamicOptimum(inst.weights, inst.profits, inst.capacity, feasible);
+    if (c.engine == Engine::DFSAtOptimum) {
+      if (!feasible) {
+        ASSERT_EQ(solve(inst, c.engine), LLONG_MIN) << "seed " << seed << " instance " << k;
+        continue;
+      }
+      const int at = static_cast<int>(expected);
+      ASSERT_GE(solve(inst, c.engine, at), expected) << "seed " << seed << " instance " << k;
+      ASSERT_EQ(solve(inst, c.engine, at + 1), LLONG_MIN) << "seed " << seed << " instance " << k;
+      continue;
+    }
+    const long long got = solve(inst, c.engine);
+    if (!feasible)
+      ASSERT_EQ(got, LLONG_MIN) << "seed " << seed << " instance " << k;
+    else
+      ASSERT_EQ(got, expected) << "seed " << seed << " instance " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Optima,
+                         ::testing::Values(OptCase{"DepthFirstAtOptimum", Engine::DFSAtOptimum, 1500},
+                                           OptCase{"BranchAndBound", Engine::BAB, 1500},
+                                           OptCase{"CommitDistance1", Engine::BABCommit1, 1000},
+                                           OptCase{"RestartsLuby", Engine::RestartLuby, 1000},
+                                           OptCase{"Threads4", Engine::BABThreads4, 300}),
+                         [](const ::testing::TestParamInfo<OptCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- the relaxation alone -----------------------------------------------------------------
+class RelaxModel : public Space {
+ public:
+  // Without capacityRow the capacity is left to the relaxation alone.
+  RelaxModel(const Instance& inst, bool ours, bool capacityRow = true)
+      : x(*this, static_cast<int>(inst.w.size()), 0, 1),
+        profit(*this, inst.profitMin, inst.profitMax) {
+    IntArgs w = args(inst.w), p = args(inst.p);
+    if (capacityRow) linear(*this, w, x, IRT_LQ, inst.loadMax);
+    linear(*this, p, x, IRT_EQ, profit);
+    if (ours) {
+      std::vector<long long> wl(inst.w.begin(), inst.w.end()), pl(inst.p.begin(), inst.p.end());
+      twinsieve::knapsackRelaxation(*this, wl, pl, x, inst.loadMax, profit);
+    }
+    branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MIN());
+  }
+  RelaxModel(RelaxModel& other) : Space(other) {
+    x.update(*this, other.x);
+    profit.update(*this, other.profit);
+  }
+  Space* copy() override { return new RelaxModel(*this); }
+  BoolVarArray x;
+  IntVar profit;
+};
+
+std::set<std::vector<int>> relaxSolutions(const Instance& inst, bool ours,
+                                          bool capacityRow = true) {
+  std::set<std::vector<int>> out;
+  RelaxModel* root = new RelaxModel(inst, ours, capacityRow);
+  DFS<RelaxModel> engine(root);
+  delete root;
+  while (RelaxModel* s = engine.next()) {
+    std::vector<int> v;
+    for (int i = 0; i < s->x.size(); ++i) v.push_back(s->x[i].val());
+    out.insert(v);
+    delete s;
+  }
+  return out;
+}
+
+TEST(Relaxation, SameSolutionsAsLinear) {
+  const long long count = 1500 * scale();
+  for (long long k = 0; k < count; ++k) {
+    const std::uint64_t seed = 104729u * static_cast<std::uint64_t>(k) + 5u;
+    std::mt19937_64 rng(seed);
+    Instance inst = randomSmall(rng);
+    ASSERT_EQ(relaxSolutions(inst, true), relaxSolutions(inst, false))
+        << "seed " << seed << " " << describe(inst);
+  }
+}
+
+// --- the exact tie -----------------------------------------------------------------------
+// Items A (22, 30) and B (11, 15) have efficiency 15/11. At capacity 11 the
+// relaxation takes 11/22 of A: exactly 15, which 11 * (30.0 / 22.0) rounds to
+// 14.999999999999998. The one solution of profit 15 (B alone) lies on the
+// bound: a bound compared or floored in doubles loses it. The full constraint
+// never reaches the relaxation here (its sums already exclude A), so the
+// relaxation alone is posted, with the profit row and no capacity row.
+TEST(ExactTie, SolutionAtTheBoundIsKept) {
+  Instance inst;
+  inst.w = {22, 11};
+  inst.p = {30, 15};
+  inst.alias = {0, 1};
+  inst.loadMin = 0;
+  inst.loadMax = 11;
+  inst.profitMin = 15;
+  inst.profitMax = 100;
+  const std::set<std::vector<int>> expected = {{0, 1}};
+  EXPECT_EQ(relaxSolutions(inst, true, false), expected);
+  for (Items kind : {Items::Bool, Items::Int})
+    EXPECT_EQ(allSolutions(inst, Propagation::Ours, kind),
+              (std::set<std::vector<int>>{{0, 1, 11, 15}}));
+  // With a loose threshold the bound itself becomes profit.max.
+  inst.profitMin = 0;
+  RelaxModel root(inst, true, false);
+  ASSERT_NE(root.status(), SS_FAILED);
+  EXPECT_EQ(root.profit.max(), 15);
+}
+
+// --- bad input ------------------------------------------------------------------------------
+class Plain : public Space {
+ public:
+  Plain() {}
+  Plain(Plain& other) : Space(other) {}
+  Space* copy() override { return new Plain(*this); }
+};
+
+TEST(BadInput, ExceptionsOfGecode) {
+  Plain home;
+  BoolVarArgs x(home, 3, 0, 1);
+  IntVar load(home, -100, 100), profit(home, -100, 100);
+  EXPECT_THROW(twinsieve::knapsack(home, IntArgs({1, 2}), IntArgs({1, 2, 3}), x, load, profit),
+               Int::ArgumentSizeMismatch);
+  EXPECT_THROW(twinsieve::knapsack(home, IntArgs({1, 2, 3}), IntArgs({1, 2}), x, load, profit),
+               Int::ArgumentSizeMismatch);
+  const int big = Int::Limits::max;
+  EXPECT_THROW(twinsieve::knapsack(home, IntArgs({big, big, 1}), IntArgs({1, 2, 3}), x, load,
+                                   profit),
+               Int::OutOfLimits);
+  EXPECT_THROW(twinsieve::knapsack(home, IntArgs({1, 2, 3}), IntArgs({-big, -big, 0}), x, load,
+                                   profit),
+               Int::OutOfLimits);
+  IntVarArgs y(home, 3, 0, 1);
+  y[1] = IntVar(home, 0, 2);
+  EXPECT_THROW(twinsieve::knapsack(home, IntArgs({1, 2, 3}), IntArgs({1, 2, 3}), y, load, profit),
+               Int::NotZeroOne);
+  y[1] = IntVar(home, -1, 0);
+  EXPECT_THROW(twinsieve::knapsack(home, IntArgs({1, 2, 3}), IntArgs({1, 2, 3}), y, load, profit),
+               Int::NotZeroOne);
+  EXPECT_THROW(twinsieve::knapsackRelaxation(home, {1, 2}, {1, 2, 3}, x, 10, profit),
+               Int::ArgumentSizeMismatch);
+  EXPECT_THROW(
+      twinsieve::knapsackRelaxation(home, {1LL << 62, 1LL << 62, 1}, {1, 2, 3}, x, 10, profit),
+      Int::OutOfLimits);
+  EXPECT_THROW(twinsieve::knapsackRelaxation(home, {1, 2, 3}, {1, 2, 3}, y, 10, profit),
+               Int::NotZeroOne);
+  EXPECT_FALSE(home.failed());
+}
+
+TEST(BadInput, SumDomainsThatCannotHoldTheSumsFail) {
+  struct Case {
+    const char* name;
+    int loadMin, loadMax, profitMin, profitMax;
+  } cases[] = {
+      {"load above every sum", 7, 10, -100, 100},
+      {"load below every sum", -10, -1, -100, 100},
+      {"profit above every sum", -100, 100, 10, 20},
+      {"profit out of reach within the capacity", 0, 2, 5, 6},
+  };
+  for (const Case& c : cases) {
+    Plain* home = new Plain;
+    BoolVarArgs x(*home, 3, 0, 1);
+    IntVar load(*home, c.loadMin, c.loadMax), profit(*home, c.profitMin, c.profitMax);
+    twinsieve::knapsack(*home, IntArgs({1, 2, 3}), IntArgs({1, 2, 3}), x, load, profit);
+    EXPECT_EQ(home->status(), SS_FAILED) << c.name;
+    delete home;
+  }
+}
+
+TEST(BadInput, RepeatedVariableIsMerged) {
+  // x0 appears twice: load = 3*x0 + 2*x1, profit = 5*x0 + x1.
+  Instance inst;
+  inst.w = {1, 2, 2};
+  inst.p = {2, 1, 3};
+  inst.alias = {0, 1, 0};
+  inst.loadMin = 0;
+  inst.loadMax = 4;
+  inst.profitMin = 0;
+  inst.profitMax = 100;
+  for (Items kind : {Items::Bool, Items::Int}) {
+    // x2 is declared but not used: both of its values appear.
+    const std::set<std::vector<int>> expected = {{0, 0, 0, 0, 0}, {0, 0, 1, 0, 0},
+                                                 {0, 1, 0, 2, 1}, {0, 1, 1, 2, 1},
+                                                 {1, 0, 0, 3, 5}, {1, 0, 1, 3, 5}};
+    EXPECT_EQ(allSolutions(inst, Propagation::Ours, kind), expected);
+  }
+}
+
+TEST(BadInput, AssignedAndEmptyItemLists) {
+  Plain* home = new Plain;
+  BoolVarArgs none;
+  IntVar load(*home, -5, 5), profit(*home, -5, 5);
+  twinsieve::knapsack(*home, IntArgs(), IntArgs(), none, load, profit);
+  ASSERT_EQ(home->status(), SS_SOLVED);
+  EXPECT_EQ(load.val(), 0);
+  EXPECT_EQ(profit.val(), 0);
+  BoolVarArgs fixed;
+  fixed << BoolVar(*home, 1, 1) << BoolVar(*home, 0, 0);
+  IntVar l2(*home, -5, 5), p2(*home, -5, 5);
+  twinsieve::knapsack(*home, IntArgs({3, 4}), IntArgs({-2, 1}), fixed, l2, p2);
+  ASSERT_EQ(home->status(), SS_SOLVED);
+  EXPECT_EQ(l2.val(), 3);
+  EXPECT_EQ(p2.val(), -2);
+  delete home;
+}
+
+}  // namespace

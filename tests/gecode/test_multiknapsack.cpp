@@ -1,0 +1,445 @@
+// test_multiknapsack.cpp - twinsieve::multiknapsack and its surrogate row:
+// the row against CLP's LP value and against every 0/1 point, the solution
+// sets of the full model against the rows alone and enumeration on many
+// random small instances, optima on the OR-Library's mknap1, bad input and
+// degenerate rows.
+#include <gtest/gtest.h>
+
+#include <gecode/int.hh>
+#include <gecode/minimodel.hh>
+#include <gecode/search.hh>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/gen/mknap.h"
+#include "gecode/gecode.h"
+#include "gecode/surrogate.h"
+
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+#include "bench/mip/cbc_model.h"
+
+// CoinUtils' presolve (Debian's coinor-libcoinutils3) loses an array of
+// implied_free_action now and then; the sanitizer builds are told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:implied_free_action::presolve\n";
+}
+#endif
+
+namespace {
+
+using namespace Gecode;
+
+struct Instance {
+  long long n = 0, m = 0;
+  std::vector<long long> p, w, b;  // w: m rows of n
+};
+
+// Small instances of mixed character: mostly classic (positive weights and
+// profits), some with weights and profits of both signs, negative
+// capacities, all-zero and never-binding rows.
+Instance randomInstance(std::mt19937_64& rng, long long maxN) {
+  auto uni = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  Instance in;
+  in.n = uni(1, maxN);
+  in.m = uni(1, 4);
+  const bool mixed = uni(0, 3) == 0;
+  in.p.resize(in.n);
+  for (long long& v : in.p) v = mixed ? uni(-6, 20) : uni(0, 20);
+  in.w.resize(in.m * in.n);
+  in.b.resize(in.m);
+  for (long long i = 0; i < in.m; ++i) {
+    const long long kind = uni(0, 9);
+    long long sum = 0;
+    for (long long j = 0; j < in.n; ++j) {
+      long long& v = in.w[i * in.n + j];
+      v = kind == 0 ? 0 : mixed ? uni(-8, 15) : uni(1, 15);
+      sum += std::max(0LL, v);
+    }
+    in.b[i] = kind == 1 ? sum + uni(0, 3)                 // never binds
+              : mixed   ? uni(-10, std::max(0LL, sum / 2))
+                        : uni(0, std::max(0LL, sum * 3 / 4));
+  }
+  return in;
+}
+
+bool feasible(const Instance& in, std::uint64_t mask) {
+  for (long long i = 0; i < in.m; ++i) {
+    long long s = 0;
+    for (long long j = 0; j < in.n; ++j)
+      if (mask >> j & 1) s += in.w[i * in.n + j];
+    if (s > in.b[i]) return false;
+  }
+  return true;
+}
+
+long long profitOf(const Instance& in, std::uint64_t mask) {
+  long long s = 0;
+  for (long long j = 0; j < in.n; ++j)
+    if (mask >> j & 1) s += in.p[j];
+  return s;
+}
+
+std::string describe(const Instance& in) {
+  std::string s = "n=" + std::to_string(in.n) + " m=" + std::to_string(in.m) + " p:";
+  for (long long v : in.p) s += " " + std::to_string(v);
+  for (long long i = 0; i < in.m; ++i) {
+    s += "\n row " + std::to_string(i) + ":";
+    for (long long j = 0; j < in.n; ++j) s += " " + std::to_string(in.w[i * in.n + j]);
+    s += " <= " + std::to_string(in.b[i]);
+  }
+  return s;
+}
+
+IntArgs args(const std::vector<long long>& v) {
+  IntArgs a(static_cast<int>(v.size()));
+  for (size_t k = 0; k < v.size(); ++k) a[static_cast<int>(k)] = static_cast<int>(v[k]);
+  return a;
+}
+
+using twinsieve::MultiknapsackOptions;
+
+enum class Post { Linear, Rows, Full };
+
+class Model : public Space {
+ public:
+  BoolVarArray x;
+  IntVar profit;
+  // order: the branching order of the variables (empty: as given).
+  Model(const Instance& in, Post post, long long threshold, const std::vector<int>& order = {})
+      : x(*this, static_cast<int>(in.n), 0, 1) {
+    long long lo = 0, hi = 0;
+    for (long long v : in.p) (v < 0 ? lo : hi) += v;
+    profit = IntVar(*this, static_cast<int>(std::max(lo, threshold)), static_cast<int>(std::max(hi, threshold)));
+    MultiknapsackOptions options;
+    options.rowPropagators = post != Post::Linear;
+    options.surrogate = post == Post::Full;
+    twinsieve::multiknapsack(*this, args(in.p), args(in.w), args(in.b), x, profit, options);
+    BoolVarArgs ordered;
+    for (int j : order) ordered << x[j];
+    branch(*this, order.empty() ? BoolVarArgs(x) : ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+  }
+  Model(Model& o) : Space(o) {
+    x.update(*this, o.x);
+    profit.update(*this, o.profit);
+  }
+  Space* copy() override { return new Model(*this); }
+  void constrain(const Space& best) override {
+    rel(*this, profit > static_cast<const Model&>(best).profit.val());
+  }
+  std::uint64_t mask() const {
+    std::uint64_t s = 0;
+    for (int j = 0; j < x.size(); ++j)
+      if (x[j].val()) s |= std::uint64_t(1) << j;
+    return s;
+  }
+};
+// Every solution of the model with profit >= threshold.
+std::set<std::uint64_t> solutions(const Instance& in, Post post, long long threshold) {
+  std::set<std::uint64_t> out;
+  Model* root = new Model(in, post, threshold);
+  if (root->status() == SS_FAILED) {
+    delete root;
+    return out;
+  }
+  DFS<Model> dfs(root);
+  delete root;
+  while (Model* s = dfs.next()) {
+    EXPECT_TRUE(out.insert(s->mask()).second) << "solution found twice";
+    EXPECT_EQ(s->profit.val(), profitOf(in, s->mask()));
+    delete s;
+  }
+  return out;
+}
+
+// Best profit, or LLONG_MIN without a solution.
+long long optimum(const Instance& in, Post post, const std::vector<int>& order = {}) {
+  Model* root = new Model(in, post, LLONG_MIN / 4, order);
+  long long best = LLONG_MIN;
+  if (root->status() != SS_FAILED) {
+    BAB<Model> bab(root);
+    while (Model* s = bab.next()) {
+      best = s->profit.val();
+      delete s;
+    }
+  }
+  delete root;
+  return best;
+}
+
+double asDouble(__int128 num, __int128 den) { return static_cast<double>(num) / static_cast<double>(den); }
+
+// --- the surrogate row ---------------------------------------------------------
+
+// For one row the Dantzig bound is the LP bound: checks dantzigBound, which
+// judges the surrogate below, against CLP.
+TEST(Surrogate, DantzigBoundOfOneRowIsClpsLpValue) {
+  for (std::uint64_t seed = 1; seed <= 500; ++seed) {
+    std::mt19937_64 rng(seed);
+    Instance in = randomInstance(rng, 14);
+    in.m = 1;
+    in.w.resize(in.n);
+    in.b.resize(1);
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    for (long long j = 0; j < in.n; ++j)
+      if (rng() % 5 == 0) lo[j] = hi[j] = static_cast<long long>(rng() % 2);
+    const twinsieve::SurrogateRow s =
+        twinsieve::surrogateRow(in.n, 1, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    __int128 num, den;
+    const bool ok = twinsieve::dantzigBound(in.n, in.p.data(), in.w.data(), in.b[0], lo.data(), hi.data(), num, den);
+    ASSERT_EQ(ok, s.lp == twinsieve::SurrogateRow::Lp::Optimal) << "seed " << seed << "\n" << describe(in);
+    if (ok) {
+      EXPECT_NEAR(asDouble(num, den), s.lpValue, 1e-6) << "seed " << seed << "\n" << describe(in);
+    }
+  }
+}
+
+// Implied by the rows (every feasible 0/1 point satisfies it), bound between
+// the LP bound and the LP bound plus the rounding allowance, certificates of
+// infeasibility only for infeasible rows and for every LP-infeasible one.
+TEST(Surrogate, ValidAndAsStrongAsTheLp) {
+  long long bounded = 0, certified = 0;
+  for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+    std::mt19937_64 rng(seed);
+    const Instance in = randomInstance(rng, 12);
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    const twinsieve::SurrogateRow s =
+        twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    bool anyFeasible = false;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
+      if (!feasible(in, mask)) continue;
+      anyFeasible = true;
+      if (s.trivial) continue;
+      long long act = 0;
+      for (long long j = 0; j < in.n; ++j)
+        if (mask >> j & 1) act += s.weight[j];
+      ASSERT_LE(act, s.capacity) << "a feasible point violates the surrogate row";
+    }
+    if (s.infeasible) {
+      ASSERT_FALSE(anyFeasible);
+      ++certified;
+    }
+    if (s.lp == twinsieve::SurrogateRow::Lp::Infeasible) {
+      EXPECT_TRUE(s.infeasible);
+    }
+    for (long long u : s.multiplier) ASSERT_GE(u, 0);
+    if (s.lp != twinsieve::SurrogateRow::Lp::Optimal || s.trivial) continue;
+    // The row before its division by the common factor g is the LP's
+    // relaxation; rounding its capacity down after the division may only
+    // tighten it further.
+    std::vector<long long> undivided(s.weight);
+    for (long long& a : undivided) a *= s.divisor;
+    __int128 num, den, numDivided, denDivided;
+    ASSERT_TRUE(twinsieve::dantzigBound(in.n, in.p.data(), undivided.data(), s.undividedCapacity,
+                                        lo.data(), hi.data(), num, den));
+    const double z = asDouble(num, den), tol = 1e-6 * std::max(1.0, std::abs(s.lpValue));
+    EXPECT_GE(z, s.lpValue - tol);
+    EXPECT_LE(z, s.lpValue + s.roundingAllowance + tol);
+    ASSERT_TRUE(twinsieve::dantzigBound(in.n, in.p.data(), s.weight.data(), s.capacity, lo.data(),
+                                        hi.data(), numDivided, denDivided));
+    EXPECT_LE(numDivided * den, num * denDivided);
+    ++bounded;
+  }
+  EXPECT_GT(bounded, 1000);  // the draw must exercise the bound, not only infeasible rows
+  EXPECT_GT(certified, 10);
+}
+
+// Chu-Beasley instances: the row's coefficients stay within the limit and its
+// bound within a millionth of the LP bound.
+TEST(Surrogate, ChuBeasleyRowsStayCloseToTheLpBound) {
+  for (long long n : {100LL, 250LL})
+    for (long long m : {5LL, 10LL, 30LL})
+      for (double t : {0.25, 0.5, 0.75}) {
+        const mknap::Problem pr = mknap::chuBeasley(n, m, t, static_cast<std::uint64_t>(n * 1000 + m * 10 + t * 4));
+        std::vector<long long> lo(n, 0), hi(n, 1);
+        const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
+            n, m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
+        ASSERT_EQ(s.lp, twinsieve::SurrogateRow::Lp::Optimal);
+        ASSERT_FALSE(s.trivial);
+        long long magnitude = s.capacity < 0 ? -s.capacity : s.capacity;
+        for (long long a : s.weight) magnitude += a < 0 ? -a : a;
+        EXPECT_LE(magnitude, twinsieve::surrogateMagnitudeLimit);
+        __int128 num, den;
+        ASSERT_TRUE(twinsieve::dantzigBound(n, pr.profit.data(), s.weight.data(), s.capacity,
+                                            lo.data(), hi.data(), num, den));
+        const double z = asDouble(num, den);
+        EXPECT_GE(z, s.lpValue * (1 - 1e-9)) << n << " " << m << " " << t;
+        EXPECT_LE(z, s.lpValue * (1 + 1e-6)) << n << " " << m << " " << t;
+      }
+}
+
+// --- the propagators in a search ---------------------------------------------
+
+// The surrogate and the row propagators remove no solution and keep none the
+// rows reject: all solutions with profit >= a threshold near the optimum.
+TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
+  for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
+    std::mt19937_64 rng(seed * 7919);
+    const Instance in = randomInstance(rng, 10);
+    long long best = LLONG_MIN;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask)
+      if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
+    // Thresholds at the optimum and a little below it make the bounds cut.
+    const long long threshold = best == LLONG_MIN ? 0 : best - static_cast<long long>(rng() % 4);
+    std::set<std::uint64_t> expected;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask)
+      if (feasible(in, mask) && profitOf(in, mask) >= threshold) expected.insert(mask);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " threshold " + std::to_string(threshold) + "\n" + describe(in));
+    ASSERT_EQ(solutions(in, Post::Linear, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::Rows, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::Full, threshold), expected);
+    if (seed % 4 == 0) {
+      ASSERT_EQ(optimum(in, Post::Full), best);
+    }
+  }
+}
+
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+// Optima against enumeration and CBC on instances of up to 16 items, where
+// the bounds cut deeper than in the exhaustive test above.
+TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937_64 rng(seed * 104729);
+    const Instance in = randomInstance(rng, 16);
+    long long best = LLONG_MIN;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask)
+      if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    ASSERT_EQ(optimum(in, Post::Full), best);
+    cbcmip::BinaryProblem bp;
+    bp.n = in.n;
+    bp.profit = in.p;
+    for (long long i = 0; i < in.m; ++i) {
+      bp.weight.emplace_back(in.w.begin() + i * in.n, in.w.begin() + (i + 1) * in.n);
+      bp.capacity.push_back(in.b[i]);
+    }
+    // Without CBC's preprocessing: on instances this small it often solves
+    // the problem itself, and cbc_model.h then reports no solution.
+    cbcmip::Options options;
+    options.preprocessOff = true;
+    const cbcmip::Result r = cbcmip::solve(bp, options);
+    ASSERT_TRUE(r.proven);
+    if (best == LLONG_MIN) {
+      EXPECT_TRUE(r.infeasible);
+    } else {
+      ASSERT_TRUE(r.feasible);
+      EXPECT_EQ(r.value, best);
+    }
+  }
+}
+#endif
+
+TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
+  std::ifstream file(TWINSIEVE_TEST_DATA "/mknap1.txt");
+  ASSERT_TRUE(file) << TWINSIEVE_TEST_DATA "/mknap1.txt";
+  std::vector<mknap::Problem> problems;
+  std::string error;
+  ASSERT_TRUE(mknap::readOrLibrary(file, problems, error)) << error;
+  ASSERT_EQ(problems.size(), 7u);
+  for (const mknap::Problem& pr : problems) {
+    Instance in;
+    in.n = pr.n;
+    in.m = pr.m;
+    in.p = pr.profit;
+    in.w = pr.weight;
+    in.b = pr.capacity;
+    // Items by decreasing profit per unit of surrogate weight, so that the
+    // search meets good solutions early.
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    const twinsieve::SurrogateRow s =
+        twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    ASSERT_FALSE(s.trivial);
+    std::vector<int> order(in.n);
+    for (int j = 0; j < static_cast<int>(in.n); ++j) order[j] = j;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      return (__int128)in.p[a] * s.weight[b] > (__int128)in.p[b] * s.weight[a];
+    });
+    EXPECT_EQ(optimum(in, Post::Full, order), pr.optimum) << "n=" << pr.n << " m=" << pr.m;
+  }
+}
+
+// --- bad and degenerate input -------------------------------------------------
+
+TEST(Multiknapsack, BadInputThrows) {
+  struct Case {
+    const char* what;
+    std::vector<int> p, w, b;
+    bool sizes;  // true: ArgumentSizeMismatch expected, else OutOfLimits
+  };
+  const int big = Int::Limits::max + 1, small = Int::Limits::min - 1;
+  const std::vector<Case> cases = {
+      {"profits shorter than x", {1, 2}, {1, 1, 1}, {2}, true},
+      {"weights short of m rows", {1, 2, 3}, {1, 1, 1, 1, 1}, {2, 2}, true},
+      {"weights beyond m rows", {1, 2, 3}, {1, 1, 1, 1}, {2}, true},
+      {"profit beyond the limits", {1, big, 3}, {1, 1, 1}, {2}, false},
+      {"weight below the limits", {1, 2, 3}, {1, small, 1}, {2}, false},
+      {"capacity beyond the limits", {1, 2, 3}, {1, 1, 1}, {big}, false},
+  };
+  for (const Case& c : cases) {
+    Model* home = new Model(Instance{}, Post::Linear, 0);
+    BoolVarArgs x(3);
+    for (int j = 0; j < 3; ++j) x[j] = BoolVar(*home, 0, 1);
+    IntVar profit(*home, 0, 100);
+    auto post = [&] { twinsieve::multiknapsack(*home, IntArgs(c.p), IntArgs(c.w), IntArgs(c.b), x, profit); };
+    if (c.sizes)
+      EXPECT_THROW(post(), Int::ArgumentSizeMismatch) << c.what;
+    else
+      EXPECT_THROW(post(), Int::OutOfLimits) << c.what;
+    delete home;
+  }
+}
+
+TEST(Multiknapsack, DegenerateRows) {
+  struct Case {
+    const char* what;
+    Instance in;
+    bool failsAtPosting;
+  };
+  auto inst = [](std::vector<long long> p, std::vector<long long> w, std::vector<long long> b) {
+    Instance in;
+    in.n = static_cast<long long>(p.size());
+    in.m = static_cast<long long>(b.size());
+    in.p = p;
+    in.w = w;
+    in.b = b;
+    return in;
+  };
+  const std::vector<Case> cases = {
+      {"a single row", inst({5, 4, 3, 7}, {3, 2, 2, 4}, {6}), false},
+      {"a row of zero weights", inst({5, 4, 3}, {3, 2, 2, 0, 0, 0}, {4, 0}), false},
+      {"a row of zero weights and b < 0", inst({5, 4, 3}, {3, 2, 2, 0, 0, 0}, {4, -1}), true},
+      {"b < 0 met by negative weights", inst({5, 4, 3}, {3, -2, 2, -4, 1, -1}, {2, -3}), false},
+      {"b < 0 out of reach", inst({5, 4, 3}, {3, 2, 2, 1, -1, 1}, {4, -2}), true},
+      {"rows no item can violate", inst({5, 4, 3}, {3, 2, 2, 1, 1, 1}, {7, 3}), false},
+      {"an infeasible LP from two rows", inst({5, 4, 3}, {1, 1, 1, -1, -1, -1}, {1, -2}), true},
+      {"zero-profit columns", inst({0, 4, 0, 2}, {3, 2, 2, 1, 1, 3, 1, 2}, {4, 4}), false},
+      {"no profit at all", inst({0, 0, 0}, {3, 2, 2, 1, 1, 3}, {4, 4}), false},
+      {"no rows", inst({3, -1, 2}, {}, {}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::set<std::uint64_t> expected;
+    long long best = LLONG_MIN;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << c.in.n); ++mask)
+      if (feasible(c.in, mask)) {
+        expected.insert(mask);
+        best = std::max(best, profitOf(c.in, mask));
+      }
+    Model* root = new Model(c.in, Post::Full, LLONG_MIN / 4);
+    EXPECT_EQ(root->status() == SS_FAILED, c.failsAtPosting);
+    delete root;
+    EXPECT_EQ(solutions(c.in, Post::Full, LLONG_MIN / 4), expected);
+    EXPECT_EQ(optimum(c.in, Post::Full), best);
+  }
+}
+
+}  // namespace
