@@ -220,20 +220,19 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
     counts.finderNote = "objective is no linear sum of 0/1 variables";
     return counts;
   }
-  long long profitSum = 0;
-  for (const auto& kp : profit) {
-    if (kp.second < 0) {
-      counts.finderNote = "objective has coefficients of the wrong sign";
-      return counts;
-    }
-    profitSum += kp.second;
-  }
-  if (profitSum > Int::Limits::max) {
+  // Profits of either sign: the relaxation complements the items it needs
+  // to. Their positive and negative sums bound the propagator's profit.
+  long long profitMax = 0, profitMin = 0;
+  for (const auto& kp : profit) (kp.second > 0 ? profitMax : profitMin) += kp.second;
+  if (profitMax > Int::Limits::max || profitMin < Int::Limits::min) {
     counts.finderNote = "objective range beyond Gecode's integer limits";
     return counts;
   }
 
-  // The <= rows over (mostly) the objective's items, weights >= 0, binding.
+  // The <= rows over (mostly) the objective's items that can bind: their
+  // largest load (the positive weights) passes the capacity. Weights of either
+  // sign, so ">=" rows (negated by MiniZinc) count too. Every weight and the
+  // capacity within Gecode's int, as multiknapsack takes them.
   std::map<long long, int> column;  // item key -> position in x
   std::vector<long long> keys;
   for (const auto& kp : profit) {
@@ -247,18 +246,14 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
     if (row.equality) continue;
     std::vector<std::pair<long long, long long>> items;
     if (!itemRow(fg, row, objective, items)) continue;
-    long long shared = 0, weightSum = 0;
-    bool nonNegative = true;
+    long long shared = 0, loadMax = 0;
+    bool fits = row.rhs >= Int::Limits::min && row.rhs <= Int::Limits::max;
     for (const auto& kw : items) {
-      if (kw.second < 0) nonNegative = false;
-      weightSum += kw.second;
+      if (kw.second > 0) loadMax += kw.second;
+      fits = fits && kw.second >= Int::Limits::min && kw.second <= Int::Limits::max;
       if (column.count(kw.first) && column.at(kw.first) < nObjective) ++shared;
     }
-    if (!nonNegative || row.rhs < 0 || weightSum <= row.rhs) continue;
-    if (row.rhs > Int::Limits::max || weightSum > 1LL << 62) continue;
-    bool fits = true;
-    for (const auto& kw : items) fits = fits && kw.second <= Int::Limits::max;
-    if (!fits) continue;
+    if (!fits || loadMax <= row.rhs) continue;
     if (shared < 2 || 2 * shared < nObjective) continue;
     found.push_back(std::move(items));
     capacity.push_back(row.rhs);
@@ -293,7 +288,7 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
   IntVar objectiveVar = fg.iv[objective];
   IntVar profitVar = objectiveVar;
   if (sense != 1 || offset != 0) {
-    profitVar = IntVar(fg, 0, static_cast<int>(profitSum));
+    profitVar = IntVar(fg, static_cast<int>(profitMin), static_cast<int>(profitMax));
     // sense*obj - P = offset, an identity of the model's own definition.
     linear(fg, IntArgs({static_cast<int>(sense), -1}), IntVarArgs({objectiveVar, profitVar}),
            IRT_EQ, static_cast<int>(offset));

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -101,7 +102,7 @@ std::string writeData(const mknap::Problem& pr, const std::string& name, long lo
 // Every point x in {0..copies}^n: the best profit over the feasible ones, and
 // all feasible profits (with a multiplicity, for the models that count orders).
 struct Enumeration {
-  long long best = -1;
+  long long best = std::numeric_limits<long long>::min();  // no feasible point
   std::vector<std::pair<long long, long long>> feasible;  // (profit, solutions it stands for)
 
   long long countAtLeast(long long target) const {
@@ -237,6 +238,98 @@ INSTANTIATE_TEST_SUITE_P(Fzn, Models, ::testing::ValuesIn(modelCases),
                            return std::string(info.param.model) + "_m" +
                                   std::to_string(info.param.m) +
                                   (info.param.flags[0] ? "_finder_off" : "");
+                         });
+
+// Signed coefficients through plain sums: profits of both signs, rows with
+// weights of both signs and, from m = 2 on, a covering row (sum a*x >= d,
+// written with negated weights as MiniZinc posts it). Built around a random
+// point x* that satisfies every row, so the model has solutions. Profits in
+// lowProfit..lowProfit+45 without 0; a low range makes the optimum negative,
+// where a profit variable bounded below by 0 would lose it.
+mknap::Problem signedProblem(long long n, long long m, long long lowProfit, std::uint64_t seed) {
+  kpgen::Rng rng(seed);
+  mknap::Problem pr;
+  pr.n = n;
+  pr.m = m;
+  pr.profit.resize(n);
+  for (long long& v : pr.profit) {
+    v = rng.uniform(lowProfit, lowProfit + 44);
+    if (v >= 0) ++v;  // never zero: MiniZinc would drop the item from the objective
+  }
+  std::vector<long long> point(n);
+  for (long long& v : point) v = rng.uniform(0, 1);
+  point[0] = 1;
+  pr.weight.resize(m * n);
+  pr.capacity.resize(m);
+  for (long long i = 0; i < m; ++i) {
+    const bool covering = m >= 2 && i == 0;
+    long long load = 0, most = 0;
+    for (long long j = 0; j < n; ++j) {
+      long long v = covering ? -rng.uniform(1, 20) : rng.uniform(-8, 19);
+      if (!covering && v >= 0) ++v;
+      pr.weight[i * n + j] = v;
+      load += v * point[j];
+      most += std::max(v, 0LL);
+    }
+    pr.capacity[i] = covering ? load : load + rng.uniform(0, std::max(0LL, (most - load) / 2));
+  }
+  return pr;
+}
+
+// Rows the finder should give the propagator: those whose largest load passes
+// the capacity (every weight is non-zero, so each row ranges over all items).
+long long bindingRows(const mknap::Problem& pr) {
+  long long k = 0;
+  for (long long i = 0; i < pr.m; ++i) {
+    long long most = 0;
+    for (long long j = 0; j < pr.n; ++j) most += std::max(pr.w(i, j), 0LL);
+    k += most > pr.capacity[i];
+  }
+  return k;
+}
+
+struct SignedCase {
+  const char* model;
+  long long n, m;
+  long long lowProfit;
+};
+
+const SignedCase signedCases[] = {
+    {"mknap_sums", 9, 1, -15},      {"mknap_sums", 9, 3, -15},      {"mknap_sums", 9, 3, -40},
+    {"mknap_sums_bool", 9, 2, -15}, {"mknap_sums_bool", 9, 4, -15}, {"mknap_sums_bool", 9, 3, -40}};
+
+class Signed : public ::testing::TestWithParam<SignedCase> {};
+
+TEST_P(Signed, SameOptimumAsGecodeAndTheOracle) {
+  const SignedCase& c = GetParam();
+  for (int s = 1; s <= 4; ++s) {
+    const std::uint64_t seed = 7000 + 100 * c.m + 17 * c.n - c.lowProfit + s;
+    SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
+    const mknap::Problem pr = signedProblem(c.n, c.m, c.lowProfit, seed);
+    const Enumeration e = enumerate(pr, 1, false);
+    ASSERT_FALSE(e.feasible.empty());
+    const std::string data = writeData(pr, "signed");
+    const Result ours = minizinc("twinsieve", c.model, data, "-s");
+    const Result gecode = minizinc("gecode", c.model, data);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    ASSERT_EQ(gecode.status, 0) << gecode.err;
+    ASSERT_TRUE(ours.optimal && ours.hasProfit) << ours.out;
+    EXPECT_EQ(ours.profit, e.best);
+    EXPECT_EQ(gecode.profit, e.best);
+    const long long rows = bindingRows(pr);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), rows) << ours.out;
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), rows == 1 ? 1 : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), rows > 1 ? 1 : 0);
+#endif
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Signed, ::testing::ValuesIn(signedCases),
+                         [](const ::testing::TestParamInfo<SignedCase>& info) {
+                           return std::string(info.param.model) + "_m" +
+                                  std::to_string(info.param.m) +
+                                  (info.param.lowProfit < -20 ? "_losses" : "");
                          });
 
 // The seven problems of the OR-Library file mknap1 (tests/data/mknap1.txt),
