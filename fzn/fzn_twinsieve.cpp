@@ -2,7 +2,7 @@
 // twinsieve's knapsack: the native constraint twinsieve_knapsack (the
 // mznlib's knapsack global) and the propagator posted on knapsack rows found
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
-// -knapsack-finder.
+// -knapsack-finder and -knapsack-branching.
 #include "fzn/knapsack_fzn.h"
 
 #include <gecode/flatzinc.hh>
@@ -29,6 +29,20 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+// Whether the solve item names a search (int_search, seq_search, ...): then
+// the model's own search order stands.
+bool hasSearch(FlatZinc::AST::Array* annotations) {
+  if (!annotations) return false;
+  for (FlatZinc::AST::Node* a : annotations->a) {
+    if (a->isCall("seq_search") || a->isCall("int_search") || a->isCall("bool_search") ||
+        a->isCall("set_search") || a->isCall("float_search") || a->isCall("int_default_search") ||
+        a->isCall("bool_default_search") || a->isCall("warm_start_array") || a->isCall("warm_start"))
+      return true;
+    if (a->isArray()) return true;  // a list of searches
+  }
+  return false;
+}
+
 int run(int argc, char** argv) {
   Support::Timer total;
   total.start();
@@ -37,7 +51,13 @@ int run(int argc, char** argv) {
                             "post the knapsack propagator on <= rows over the objective's "
                             "0/1 variables (true, default) or not (false)",
                             true);
+  Driver::BoolOption itemBranching(
+      "knapsack-branching",
+      "without a search annotation (or with -f), branch on the knapsack's items first, "
+      "highest profit per weight first (true, default) or leave the search to Gecode (false)",
+      true);
   opt.add(finder);
+  opt.add(itemBranching);
   opt.parse(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -70,8 +90,8 @@ int run(int argc, char** argv) {
   }
   if (!fg) return EXIT_FAILURE;  // the parser has said why
 
-  const twinsieve::fzn::KnapsackCounts counts =
-      twinsieve::fzn::findAndPost(*fg, finder.value());
+  const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(
+      *fg, finder.value(), itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations())));
   fg->createBranchers(printer, fg->solveAnnotations(), opt, false, std::cerr);
   fg->shrinkArrays(printer);
 

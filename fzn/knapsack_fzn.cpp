@@ -8,7 +8,9 @@
 #include <gecode/flatzinc/registry.hh>
 #include <gecode/minimodel.hh>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,16 @@ struct Row {
 
 std::vector<Row> recordedRows;
 long long globalKnapsacks = 0;
+
+// The knapsack globals as posted, for the branching on their items when the
+// objective is a global's profit.
+struct GlobalKnapsack {
+  std::vector<Term> items;  // coef unused
+  std::vector<long long> w, p;
+  IntVar load;
+  int profit;  // index into iv, -1 when the profit is a constant
+};
+std::vector<GlobalKnapsack> recordedGlobals;
 
 // Reads (coefficients, variables, constant) of a linear constraint; false when
 // the row has a shape the finder does not use (a variable right-hand side).
@@ -114,6 +126,18 @@ void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
     knapsack(s, w, p, x, load, profit, s.ann2ipl(ann));
   }
   ++globalKnapsacks;
+  GlobalKnapsack g;
+  g.w.assign(w.begin(), w.end());
+  g.p.assign(p.begin(), p.end());
+  g.load = load;
+  g.profit = ce[4]->isIntVar() ? ce[4]->getIntVar() : -1;
+  if (!ce[2]->isArray()) return;
+  for (AST::Node* item : ce[2]->getArray()->a) {
+    if (item->isBoolVar()) g.items.push_back({true, item->getBoolVar(), 0});
+    else if (item->isIntVar()) g.items.push_back({false, item->getIntVar(), 0});
+    else return;  // a constant item: no branching from this global
+  }
+  recordedGlobals.push_back(std::move(g));
 }
 
 // An item of the finder: a Boolean variable (key 2k) or an integer variable
@@ -159,6 +183,59 @@ bool itemRow(FlatZincSpace& fg, const Row& row, int objective,
   return true;
 }
 
+// The items of the keys as Boolean variables: integer items get a Boolean
+// channelled to them.
+BoolVarArgs itemVars(FlatZincSpace& fg, const std::vector<long long>& keys) {
+  BoolVarArgs x(static_cast<int>(keys.size()));
+  for (int j = 0; j < x.size(); ++j) {
+    const long long key = keys[static_cast<std::size_t>(j)];
+    if (key % 2 == 0) {
+      x[j] = fg.bv[static_cast<int>(key / 2)];
+    } else {
+      BoolVar b(fg, 0, 1);
+      channel(fg, b, fg.iv[static_cast<int>(key / 2)]);
+      x[j] = b;
+    }
+  }
+  return x;
+}
+
+// Branching on the knapsack's items before Gecode's default branchers: items
+// of positive profit first, by decreasing profit per weight (each row's
+// positive weights scaled by 2^40 / capacity, so that the rows count alike),
+// taken first; the others after them, left out first. The order only steers
+// the search; every comparison is in integers, so it is the same on every
+// machine.
+void postItemBranching(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long long>& p,
+                       const std::vector<std::vector<long long>>& w,
+                       const std::vector<long long>& capacity) {
+  const std::size_t n = p.size();
+  std::vector<__int128> size(n, 0);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (capacity[i] <= 0) continue;
+    const __int128 scale = std::max<long long>(1, (1LL << 40) / capacity[i]);
+    for (std::size_t j = 0; j < n; ++j)
+      if (w[i][j] > 0) size[j] += scale * w[i][j];
+  }
+  std::vector<std::size_t> order(n);
+  for (std::size_t j = 0; j < n; ++j) order[j] = j;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const bool ga = p[a] > 0, gb = p[b] > 0;
+    if (ga != gb) return ga;
+    if (!ga) return false;
+    // p[a] / size[a] > p[b] / size[b], a zero size being the best
+    return static_cast<__int128>(p[a]) * size[b] > static_cast<__int128>(p[b]) * size[a];
+  });
+  BoolVarArgs ordered(static_cast<int>(n));
+  auto first = std::make_shared<std::vector<int>>(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ordered[static_cast<int>(k)] = x[static_cast<int>(order[k])];
+    (*first)[k] = p[order[k]] > 0 ? 1 : 0;
+  }
+  branch(fg, ordered, BOOL_VAR_NONE(),
+         BOOL_VAL([first](const Space&, BoolVar, int i) { return (*first)[static_cast<std::size_t>(i)]; }));
+}
+
 }  // namespace
 
 void installPosters() {
@@ -175,7 +252,10 @@ void installPosters() {
   reg.add("twinsieve_knapsack", &postKnapsack);
 }
 
-KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
+namespace {
+
+// The finder proper; posts the item branching too when asked.
+KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   KnapsackCounts counts;
   counts.global = globalKnapsacks;
   std::vector<Row> rows;
@@ -274,17 +354,7 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
     return counts;
   }
   const int n = static_cast<int>(keys.size());
-  BoolVarArgs x(n);
-  for (int j = 0; j < n; ++j) {
-    const long long key = keys[j];
-    if (key % 2 == 0) {
-      x[j] = fg.bv[static_cast<int>(key / 2)];
-    } else {
-      BoolVar b(fg, 0, 1);
-      channel(fg, b, fg.iv[static_cast<int>(key / 2)]);
-      x[j] = b;
-    }
-  }
+  const BoolVarArgs x = itemVars(fg, keys);
   IntVar objectiveVar = fg.iv[objective];
   IntVar profitVar = objectiveVar;
   if (sense != 1 || offset != 0) {
@@ -323,6 +393,41 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled) {
 #endif
   }
   counts.foundRows = m;
+  if (branching) {
+    std::vector<std::vector<long long>> w(static_cast<std::size_t>(m), std::vector<long long>(n, 0));
+    for (int i = 0; i < m; ++i)
+      for (const auto& kw : found[i]) w[i][column.at(kw.first)] = kw.second;
+    postItemBranching(fg, x, p, w, capacity);
+    counts.branching = "finder";
+  }
+  return counts;
+}
+
+}  // namespace
+
+KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching) {
+  std::vector<GlobalKnapsack> globals;
+  globals.swap(recordedGlobals);
+  KnapsackCounts counts = findRows(fg, enabled, branching);
+  if (!branching || counts.branching[0] != '\0') return counts;
+  if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) return counts;
+  // The objective is a knapsack global's profit: its items, by the global's
+  // weights and profits, oriented to maximisation.
+  const long long sense = fg.method() == FlatZincSpace::MAX ? 1 : -1;
+  for (const GlobalKnapsack& g : globals) {
+    if (g.profit != fg.optVar()) continue;
+    std::vector<long long> keys;
+    for (const Term& t : g.items) {
+      long long key = 0;
+      if (!itemKey(fg, t, -1, key)) return counts;
+      keys.push_back(key);
+    }
+    std::vector<long long> p(g.p.size());
+    for (std::size_t j = 0; j < p.size(); ++j) p[j] = sense * g.p[j];
+    postItemBranching(fg, itemVars(fg, keys), p, {g.w}, {static_cast<long long>(g.load.max())});
+    counts.branching = "global";
+    break;
+  }
   return counts;
 }
 
@@ -331,7 +436,9 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "%%%mzn-stat: twinsieveKnapsackFoundRows=" << counts.foundRows << "\n"
       << "%%%mzn-stat: twinsieveKnapsackFoundSingle=" << counts.foundSingle << "\n"
       << "%%%mzn-stat: twinsieveKnapsackFoundMulti=" << counts.foundMulti << "\n"
-      << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n";
+      << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n"
+      << "%%%mzn-stat: twinsieveBranching=\"" << (counts.branching[0] ? counts.branching : "none")
+      << "\"\n";
   if (counts.finderNote[0] != '\0')
     out << "%%%mzn-stat: twinsieveFinderNote=\"" << counts.finderNote << "\"\n";
   out << "%%%mzn-stat-end" << std::endl;

@@ -25,12 +25,16 @@ struct KnapsackCounts {
   long long foundSingle = 0;  // single-row propagators the finder posted
   long long foundMulti = 0;   // multidimensional propagators the finder posted
   const char* finderNote = "";  // why the finder posted nothing, when it did not
+  const char* branching = "";   // whose items the item branching runs on: "finder", "global"
 };
 
 // Looks at the recorded rows of the parsed model and posts the propagator for
 // the <= rows over the objective's 0/1 variables, with the objective as profit.
-// Posts implied constraints only. Returns what was posted in total.
-KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled);
+// Posts implied constraints only. With branching, also a brancher on the
+// knapsack's items (the finder's, else those of a global whose profit is the
+// objective), ahead of Gecode's default ones: highest profit per weight
+// first, taken first. Returns what was posted in total.
+KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching);
 
 // The counts in MiniZinc's statistics format (one %%%mzn-stat block).
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled);
