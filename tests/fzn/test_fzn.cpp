@@ -39,6 +39,10 @@ struct Result {
     auto it = stats.find(key);
     return it == stats.end() ? -1 : std::atoll(it->second.c_str());
   }
+  std::string text(const std::string& key) const {
+    auto it = stats.find(key);
+    return it == stats.end() ? "(none)" : it->second;
+  }
 };
 
 std::string readFile(const std::string& path) {
@@ -171,17 +175,24 @@ struct ModelCase {
   long long global;      // twinsieve_knapsack constraints expected (-1: m)
   bool found;            // the finder must post the rows
   const char* flags;     // extra flags for fzn-twinsieve
+  const char* branching;  // whose items the item branching must run on
+  const char* name;       // test name suffix
 };
 
 const ModelCase modelCases[] = {
-    {"knapsack_global", "knapsack_global_sat", 8, 1, 1, false, 1, false, ""},
-    {"mknap_global", "mknap_global_sat", 8, 3, 1, false, -1, false, ""},
-    {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, ""},
-    {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, ""},
-    {"mknap_sums", nullptr, 8, 3, 1, false, 0, false, "-knapsack-finder false"},
-    {"mknap_sums_bool", nullptr, 8, 2, 1, false, 0, true, ""},
-    {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 0, false, ""},
-    {"knapsack_alldiff", "knapsack_alldiff_sat", 5, 1, 1, true, 1, false, ""},
+    {"knapsack_global", "knapsack_global_sat", 8, 1, 1, false, 1, false, "", "global", ""},
+    {"knapsack_global", nullptr, 8, 1, 1, false, 1, false, "-knapsack-branching false", "none",
+     "_branching_off"},
+    {"mknap_global", "mknap_global_sat", 8, 3, 1, false, -1, false, "", "global", ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", ""},
+    {"mknap_sums", nullptr, 8, 3, 1, false, 0, false, "-knapsack-finder false", "none",
+     "_finder_off"},
+    {"mknap_sums", nullptr, 8, 3, 1, false, 0, true, "-knapsack-branching false", "none",
+     "_branching_off"},
+    {"mknap_sums_bool", nullptr, 8, 2, 1, false, 0, true, "", "finder", ""},
+    {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 0, false, "", "none", ""},
+    {"knapsack_alldiff", "knapsack_alldiff_sat", 5, 1, 1, true, 1, false, "", "global", ""},
 };
 
 class Models : public ::testing::TestWithParam<ModelCase> {};
@@ -205,6 +216,7 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     EXPECT_EQ(gecode.profit, e.best);
     EXPECT_EQ(ours.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.found ? c.m : 0);
+    EXPECT_EQ(ours.text("twinsieveBranching"), std::string("\"") + c.branching + "\"");
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found && c.m == 1 ? 1 : 0);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), c.found && c.m > 1 ? 1 : 0);
@@ -230,6 +242,7 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     EXPECT_EQ(gecodeAll.solutions, oursAll.solutions);
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), 0);
+    EXPECT_EQ(oursAll.text("twinsieveBranching"), "\"none\"");
   }
 }
 
@@ -237,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Fzn, Models, ::testing::ValuesIn(modelCases),
                          [](const ::testing::TestParamInfo<ModelCase>& info) {
                            return std::string(info.param.model) + "_m" +
                                   std::to_string(info.param.m) +
-                                  (info.param.flags[0] ? "_finder_off" : "");
+                                  info.param.name;
                          });
 
 // Signed coefficients through plain sums: profits of both signs, rows with
