@@ -166,11 +166,14 @@ std::set<std::uint64_t> solutions(const Instance& in, Post post, long long thres
 }
 
 // Best profit, or LLONG_MIN without a solution.
-long long optimum(const Instance& in, Post post, const std::vector<int>& order = {}) {
+long long optimum(const Instance& in, Post post, const std::vector<int>& order = {},
+                  unsigned threads = 1) {
   Model* root = new Model(in, post, LLONG_MIN / 4, order);
   long long best = LLONG_MIN;
   if (root->status() != SS_FAILED) {
-    BAB<Model> bab(root);
+    Search::Options options;
+    options.threads = threads;
+    BAB<Model> bab(root, options);
     while (Model* s = bab.next()) {
       best = s->profit.val();
       delete s;
@@ -323,6 +326,8 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     ASSERT_EQ(optimum(in, Post::Full), best);
     ASSERT_EQ(optimum(in, Post::Refresh), best);
+    // Rows posted in the middle of a search, by the refresh, under parallel search.
+    ASSERT_EQ(optimum(in, Post::Refresh, {}, 3), best);
     cbcmip::BinaryProblem bp;
     bp.n = in.n;
     bp.profit = in.p;

@@ -1,0 +1,448 @@
+// knapsack_fzn.cpp - the native constraint twinsieve_knapsack, the recording
+// of linear rows as Gecode's FlatZinc parser posts them, and the structure
+// finder that posts the knapsack propagator on rows found in plain models.
+#include "fzn/knapsack_fzn.h"
+
+#include "gecode/gecode.h"
+
+#include <gecode/flatzinc/registry.hh>
+#include <gecode/minimodel.hh>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace twinsieve {
+namespace fzn {
+namespace {
+
+using namespace Gecode;
+using namespace Gecode::FlatZinc;
+
+// Registry keeps its map of posters private and offers no lookup, but a
+// recording wrapper must call the poster it replaces. Access is not checked
+// in the arguments of an explicit instantiation, which is the one defined
+// way to take a pointer to a private member from outside.
+using PosterMap = std::map<std::string, Registry::poster>;
+struct RegistryMapTag {
+  using type = PosterMap Registry::*;
+};
+RegistryMapTag::type registryMap(RegistryMapTag);
+template <class Tag, typename Tag::type Member>
+struct ExposeMember {
+  friend typename Tag::type registryMap(Tag) { return Member; }
+};
+template struct ExposeMember<RegistryMapTag, &Registry::r>;
+
+// One linear row as the model wrote it: sum coef * var (= or <=) rhs, the
+// constants of the variable array already moved to rhs.
+struct Term {
+  bool isBool;  // a Boolean variable (index into bv), else an integer one (iv)
+  int index;
+  long long coef;
+};
+struct Row {
+  bool equality;
+  std::vector<Term> terms;
+  long long rhs;
+};
+
+std::vector<Row> recordedRows;
+long long globalKnapsacks = 0;
+
+// The knapsack globals as posted, for the branching on their items when the
+// objective is a global's profit.
+struct GlobalKnapsack {
+  std::vector<Term> items;  // coef unused
+  std::vector<long long> w, p;
+  IntVar load;
+  int profit;  // index into iv, -1 when the profit is a constant
+};
+std::vector<GlobalKnapsack> recordedGlobals;
+
+// Reads (coefficients, variables, constant) of a linear constraint; false when
+// the row has a shape the finder does not use (a variable right-hand side).
+bool readRow(const ConExpr& ce, bool equality, Row& row) {
+  if (ce.size() != 3 || !ce[0]->isArray() || !ce[1]->isArray()) return false;
+  const std::vector<AST::Node*>& a = ce[0]->getArray()->a;
+  const std::vector<AST::Node*>& x = ce[1]->getArray()->a;
+  int c = 0;
+  if (a.size() != x.size() || !ce[2]->isInt(c)) return false;
+  row.equality = equality;
+  row.rhs = c;
+  row.terms.clear();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    int ai = 0, v = 0;
+    if (!a[i]->isInt(ai)) return false;
+    if (x[i]->isIntVar()) row.terms.push_back({false, x[i]->getIntVar(), ai});
+    else if (x[i]->isBoolVar()) row.terms.push_back({true, x[i]->getBoolVar(), ai});
+    else if (x[i]->isInt(v)) row.rhs -= static_cast<long long>(ai) * v;
+    else if (x[i]->isBool()) row.rhs -= x[i]->getBool() ? ai : 0;
+    else return false;
+  }
+  return true;
+}
+
+// The wrapped posters, indexed by the K of recordingPoster<K>.
+struct Wrapped {
+  const char* name;
+  bool equality;
+  Registry::poster original;
+};
+Wrapped wrapped[] = {{"int_lin_le", false, nullptr},
+                     {"int_lin_eq", true, nullptr},
+                     {"bool_lin_le", false, nullptr},
+                     {"bool_lin_eq", true, nullptr}};
+
+template <int K>
+void recordingPoster(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
+  Row row;
+  if (readRow(ce, wrapped[K].equality, row)) recordedRows.push_back(std::move(row));
+  wrapped[K].original(s, ce, ann);
+}
+
+// twinsieve_knapsack(w, p, x, W, P): W = sum w*x, P = sum p*x, x within 0..1.
+void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
+  if (ce.size() != 5) throw Error("twinsieve_knapsack", "expects five arguments");
+  IntArgs w = s.arg2intargs(ce[0]);
+  IntArgs p = s.arg2intargs(ce[1]);
+  IntVar load = s.arg2IntVar(ce[3]);
+  IntVar profit = s.arg2IntVar(ce[4]);
+  int singleInt = -1;
+  if (s.isBoolArray(ce[2], singleInt) && singleInt == -1) {
+    BoolVarArgs x = s.arg2boolvarargs(ce[2]);
+    if (w.size() != x.size() || p.size() != x.size())
+      throw Error("twinsieve_knapsack", "weights, profits and items differ in length");
+    knapsack(s, w, p, x, load, profit, s.ann2ipl(ann));
+  } else {
+    IntVarArgs x = s.arg2intvarargs(ce[2]);
+    if (w.size() != x.size() || p.size() != x.size())
+      throw Error("twinsieve_knapsack", "weights, profits and items differ in length");
+    for (int i = 0; i < x.size(); ++i)
+      if (x[i].min() < 0 || x[i].max() > 1)
+        throw Error("twinsieve_knapsack", "item variables must have domains within 0..1");
+    knapsack(s, w, p, x, load, profit, s.ann2ipl(ann));
+  }
+  ++globalKnapsacks;
+  GlobalKnapsack g;
+  g.w.assign(w.begin(), w.end());
+  g.p.assign(p.begin(), p.end());
+  g.load = load;
+  g.profit = ce[4]->isIntVar() ? ce[4]->getIntVar() : -1;
+  if (!ce[2]->isArray()) return;
+  for (AST::Node* item : ce[2]->getArray()->a) {
+    if (item->isBoolVar()) g.items.push_back({true, item->getBoolVar(), 0});
+    else if (item->isIntVar()) g.items.push_back({false, item->getIntVar(), 0});
+    else return;  // a constant item: no branching from this global
+  }
+  recordedGlobals.push_back(std::move(g));
+}
+
+// An item of the finder: a Boolean variable (key 2k) or an integer variable
+// with a domain within 0..1 that is no alias of a Boolean one (key 2k+1).
+bool itemKey(FlatZincSpace& fg, const Term& t, int objective, long long& key) {
+  if (t.isBool) {
+    key = 2LL * t.index;
+    return true;
+  }
+  const int alias = fg.aliasBool2Int(t.index);
+  if (alias >= 0) {
+    key = 2LL * alias;
+    return true;
+  }
+  if (t.index == objective) return false;
+  const IntVar v = fg.iv[t.index];
+  if (v.min() < 0 || v.max() > 1) return false;
+  key = 2LL * t.index + 1;
+  return true;
+}
+
+// The row's terms merged per item, zero coefficients dropped, in the order of
+// first appearance; false when a term is no 0/1 item.
+bool itemRow(FlatZincSpace& fg, const Row& row, int objective,
+             std::vector<std::pair<long long, long long>>& out) {
+  std::map<long long, std::size_t> at;
+  out.clear();
+  for (const Term& t : row.terms) {
+    long long key = 0;
+    if (!itemKey(fg, t, objective, key)) return false;
+    auto it = at.find(key);
+    if (it == at.end()) {
+      at.emplace(key, out.size());
+      out.push_back({key, t.coef});
+    } else {
+      out[it->second].second += t.coef;
+    }
+  }
+  std::vector<std::pair<long long, long long>> kept;
+  for (const auto& kc : out)
+    if (kc.second != 0) kept.push_back(kc);
+  out.swap(kept);
+  return true;
+}
+
+// The items of the keys as Boolean variables: integer items get a Boolean
+// channelled to them.
+BoolVarArgs itemVars(FlatZincSpace& fg, const std::vector<long long>& keys) {
+  BoolVarArgs x(static_cast<int>(keys.size()));
+  for (int j = 0; j < x.size(); ++j) {
+    const long long key = keys[static_cast<std::size_t>(j)];
+    if (key % 2 == 0) {
+      x[j] = fg.bv[static_cast<int>(key / 2)];
+    } else {
+      BoolVar b(fg, 0, 1);
+      channel(fg, b, fg.iv[static_cast<int>(key / 2)]);
+      x[j] = b;
+    }
+  }
+  return x;
+}
+
+// Branching on the knapsack's items before Gecode's default branchers: items
+// of positive profit first, by decreasing profit per weight (each row's
+// positive weights scaled by 2^40 / capacity, so that the rows count alike),
+// taken first; the others after them, left out first. The order only steers
+// the search; every comparison is in integers, so it is the same on every
+// machine.
+void postItemBranching(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long long>& p,
+                       const std::vector<std::vector<long long>>& w,
+                       const std::vector<long long>& capacity) {
+  const std::size_t n = p.size();
+  std::vector<__int128> size(n, 0);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (capacity[i] <= 0) continue;
+    const __int128 scale = std::max<long long>(1, (1LL << 40) / capacity[i]);
+    for (std::size_t j = 0; j < n; ++j)
+      if (w[i][j] > 0) size[j] += scale * w[i][j];
+  }
+  std::vector<std::size_t> order(n);
+  for (std::size_t j = 0; j < n; ++j) order[j] = j;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const bool ga = p[a] > 0, gb = p[b] > 0;
+    if (ga != gb) return ga;
+    if (!ga) return false;
+    // p[a] / size[a] > p[b] / size[b], a zero size being the best
+    return static_cast<__int128>(p[a]) * size[b] > static_cast<__int128>(p[b]) * size[a];
+  });
+  BoolVarArgs ordered(static_cast<int>(n));
+  auto first = std::make_shared<std::vector<int>>(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ordered[static_cast<int>(k)] = x[static_cast<int>(order[k])];
+    (*first)[k] = p[order[k]] > 0 ? 1 : 0;
+  }
+  branch(fg, ordered, BOOL_VAR_NONE(),
+         BOOL_VAL([first](const Space&, BoolVar, int i) { return (*first)[static_cast<std::size_t>(i)]; }));
+}
+
+}  // namespace
+
+void installPosters() {
+  Registry& reg = registry();
+  PosterMap& map = reg.*registryMap(RegistryMapTag());
+  static const Registry::poster wrappers[] = {&recordingPoster<0>, &recordingPoster<1>,
+                                              &recordingPoster<2>, &recordingPoster<3>};
+  for (int k = 0; k < 4; ++k) {
+    auto it = map.find(wrapped[k].name);
+    if (it == map.end() || it->second == wrappers[k]) continue;
+    wrapped[k].original = it->second;
+    it->second = wrappers[k];
+  }
+  reg.add("twinsieve_knapsack", &postKnapsack);
+}
+
+namespace {
+
+// The finder proper; posts the item branching too when asked.
+KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
+  KnapsackCounts counts;
+  counts.global = globalKnapsacks;
+  std::vector<Row> rows;
+  rows.swap(recordedRows);
+  if (!enabled) return counts;
+  if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) {
+    counts.finderNote = "no integer objective";
+    return counts;
+  }
+  const int objective = fg.optVar();
+  const long long sense = fg.method() == FlatZincSpace::MAX ? 1 : -1;
+
+  // The objective's definition c*obj + sum a*y = rhs over 0/1 items y, c = ±1:
+  // obj = c*rhs - c*(a.y). Maximised, the propagator's profit is obj - c*rhs
+  // with profits -c*a; minimised, its negation.
+  std::vector<std::pair<long long, long long>> profit;  // (item key, profit)
+  long long offset = 0;                                  // propagator profit = sense*obj - offset
+  bool defined = false;
+  for (const Row& row : rows) {
+    if (!row.equality) continue;
+    long long c = 0;
+    int seen = 0;
+    Row rest{true, {}, row.rhs};
+    for (const Term& t : row.terms) {
+      if (!t.isBool && t.index == objective && fg.aliasBool2Int(t.index) < 0) {
+        ++seen;
+        c = t.coef;
+      } else {
+        rest.terms.push_back(t);
+      }
+    }
+    if (seen != 1 || (c != 1 && c != -1)) continue;
+    std::vector<std::pair<long long, long long>> items;
+    if (!itemRow(fg, rest, objective, items) || items.empty()) continue;
+    profit.clear();
+    for (const auto& ka : items) profit.push_back({ka.first, -c * ka.second * sense});
+    offset = sense * c * row.rhs;
+    defined = true;
+    break;
+  }
+  if (!defined) {
+    counts.finderNote = "objective is no linear sum of 0/1 variables";
+    return counts;
+  }
+  // Profits of either sign: the relaxation complements the items it needs
+  // to. Their positive and negative sums bound the propagator's profit.
+  long long profitMax = 0, profitMin = 0;
+  for (const auto& kp : profit) (kp.second > 0 ? profitMax : profitMin) += kp.second;
+  if (profitMax > Int::Limits::max || profitMin < Int::Limits::min) {
+    counts.finderNote = "objective range beyond Gecode's integer limits";
+    return counts;
+  }
+
+  // The <= rows over (mostly) the objective's items that can bind: their
+  // largest load (the positive weights) passes the capacity. Weights of either
+  // sign, so ">=" rows (negated by MiniZinc) count too. Every weight and the
+  // capacity within Gecode's int, as multiknapsack takes them.
+  std::map<long long, int> column;  // item key -> position in x
+  std::vector<long long> keys;
+  for (const auto& kp : profit) {
+    column.emplace(kp.first, static_cast<int>(keys.size()));
+    keys.push_back(kp.first);
+  }
+  const long long nObjective = static_cast<long long>(keys.size());
+  std::vector<std::vector<std::pair<long long, long long>>> found;
+  std::vector<long long> capacity;
+  for (const Row& row : rows) {
+    if (row.equality) continue;
+    std::vector<std::pair<long long, long long>> items;
+    if (!itemRow(fg, row, objective, items)) continue;
+    long long shared = 0, loadMax = 0;
+    bool fits = row.rhs >= Int::Limits::min && row.rhs <= Int::Limits::max;
+    for (const auto& kw : items) {
+      if (kw.second > 0) loadMax += kw.second;
+      fits = fits && kw.second >= Int::Limits::min && kw.second <= Int::Limits::max;
+      if (column.count(kw.first) && column.at(kw.first) < nObjective) ++shared;
+    }
+    if (!fits || loadMax <= row.rhs) continue;
+    if (shared < 2 || 2 * shared < nObjective) continue;
+    found.push_back(std::move(items));
+    capacity.push_back(row.rhs);
+  }
+  if (found.empty()) {
+    counts.finderNote = "no <= row over the objective's variables";
+    return counts;
+  }
+  for (const auto& items : found)
+    for (const auto& kw : items)
+      if (!column.count(kw.first)) {
+        column.emplace(kw.first, static_cast<int>(keys.size()));
+        keys.push_back(kw.first);
+      }
+
+  if (offset < Int::Limits::min || offset > Int::Limits::max) {
+    counts.finderNote = "objective offset beyond Gecode's integer limits";
+    return counts;
+  }
+  const int n = static_cast<int>(keys.size());
+  const BoolVarArgs x = itemVars(fg, keys);
+  IntVar objectiveVar = fg.iv[objective];
+  IntVar profitVar = objectiveVar;
+  if (sense != 1 || offset != 0) {
+    profitVar = IntVar(fg, static_cast<int>(profitMin), static_cast<int>(profitMax));
+    // sense*obj - P = offset, an identity of the model's own definition.
+    linear(fg, IntArgs({static_cast<int>(sense), -1}), IntVarArgs({objectiveVar, profitVar}),
+           IRT_EQ, static_cast<int>(offset));
+  }
+  std::vector<long long> p(n, 0);
+  for (const auto& kp : profit) p[column.at(kp.first)] = kp.second;
+
+  const int m = static_cast<int>(found.size());
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+  const bool multi = m > 1;
+#else
+  const bool multi = false;  // built without CLP: one relaxation per row
+#endif
+  if (!multi) {
+    for (int i = 0; i < m; ++i) {
+      std::vector<long long> w(n, 0);
+      for (const auto& kw : found[i]) w[column.at(kw.first)] = kw.second;
+      knapsackRelaxation(fg, w, p, x, capacity[i], profitVar);
+    }
+    counts.foundSingle = m;
+  } else {
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+    IntArgs pa(n), wa(m * n), ba(m);
+    for (int j = 0; j < n; ++j) pa[j] = static_cast<int>(p[j]);
+    for (int i = 0; i < m; ++i) {
+      for (int j = 0; j < n; ++j) wa[i * n + j] = 0;
+      for (const auto& kw : found[i]) wa[i * n + column.at(kw.first)] = static_cast<int>(kw.second);
+      ba[i] = static_cast<int>(capacity[i]);
+    }
+    multiknapsack(fg, pa, wa, ba, x, profitVar, IPL_DEF);
+    counts.foundMulti = 1;
+#endif
+  }
+  counts.foundRows = m;
+  if (branching) {
+    std::vector<std::vector<long long>> w(static_cast<std::size_t>(m), std::vector<long long>(n, 0));
+    for (int i = 0; i < m; ++i)
+      for (const auto& kw : found[i]) w[i][column.at(kw.first)] = kw.second;
+    postItemBranching(fg, x, p, w, capacity);
+    counts.branching = "finder";
+  }
+  return counts;
+}
+
+}  // namespace
+
+KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching) {
+  std::vector<GlobalKnapsack> globals;
+  globals.swap(recordedGlobals);
+  KnapsackCounts counts = findRows(fg, enabled, branching);
+  if (!branching || counts.branching[0] != '\0') return counts;
+  if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) return counts;
+  // The objective is a knapsack global's profit: its items, by the global's
+  // weights and profits, oriented to maximisation.
+  const long long sense = fg.method() == FlatZincSpace::MAX ? 1 : -1;
+  for (const GlobalKnapsack& g : globals) {
+    if (g.profit != fg.optVar()) continue;
+    std::vector<long long> keys;
+    for (const Term& t : g.items) {
+      long long key = 0;
+      if (!itemKey(fg, t, -1, key)) return counts;
+      keys.push_back(key);
+    }
+    std::vector<long long> p(g.p.size());
+    for (std::size_t j = 0; j < p.size(); ++j) p[j] = sense * g.p[j];
+    postItemBranching(fg, itemVars(fg, keys), p, {g.w}, {static_cast<long long>(g.load.max())});
+    counts.branching = "global";
+    break;
+  }
+  return counts;
+}
+
+void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled) {
+  out << "%%%mzn-stat: twinsieveKnapsackGlobal=" << counts.global << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackFoundRows=" << counts.foundRows << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackFoundSingle=" << counts.foundSingle << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackFoundMulti=" << counts.foundMulti << "\n"
+      << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n"
+      << "%%%mzn-stat: twinsieveBranching=\"" << (counts.branching[0] ? counts.branching : "none")
+      << "\"\n";
+  if (counts.finderNote[0] != '\0')
+    out << "%%%mzn-stat: twinsieveFinderNote=\"" << counts.finderNote << "\"\n";
+  out << "%%%mzn-stat-end" << std::endl;
+}
+
+}  // namespace fzn
+}  // namespace twinsieve

@@ -1,0 +1,45 @@
+// knapsack_fzn.h - the knapsack side of fzn-twinsieve: the native FlatZinc
+// constraint twinsieve_knapsack, the recording of linear rows while Gecode's
+// parser posts them, and the structure finder that posts the propagator on the
+// rows it finds in a plain model. Host-module code: Gecode's types and
+// conventions.
+#ifndef TWINSIEVE_FZN_KNAPSACK_FZN_H
+#define TWINSIEVE_FZN_KNAPSACK_FZN_H
+
+#include <gecode/flatzinc.hh>
+
+#include <ostream>
+
+namespace twinsieve {
+namespace fzn {
+
+// Adds twinsieve_knapsack to Gecode's FlatZinc registry and wraps the posters
+// of the linear constraints the finder looks at, so that they are recorded as
+// they are posted. Call once, before parsing.
+void installPosters();
+
+// What was posted, for the statistics.
+struct KnapsackCounts {
+  long long global = 0;       // twinsieve_knapsack constraints (the knapsack global)
+  long long foundRows = 0;    // <= rows the finder gave to the propagator
+  long long foundSingle = 0;  // single-row propagators the finder posted
+  long long foundMulti = 0;   // multidimensional propagators the finder posted
+  const char* finderNote = "";  // why the finder posted nothing, when it did not
+  const char* branching = "";   // whose items the item branching runs on: "finder", "global"
+};
+
+// Looks at the recorded rows of the parsed model and posts the propagator for
+// the <= rows over the objective's 0/1 variables, with the objective as profit.
+// Posts implied constraints only. With branching, also a brancher on the
+// knapsack's items (the finder's, else those of a global whose profit is the
+// objective), ahead of Gecode's default ones: highest profit per weight
+// first, taken first. Returns what was posted in total.
+KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching);
+
+// The counts in MiniZinc's statistics format (one %%%mzn-stat block).
+void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled);
+
+}  // namespace fzn
+}  // namespace twinsieve
+
+#endif

@@ -1,0 +1,10 @@
+% knapsack_bounded_sat.mzn - knapsack_bounded.mzn as a satisfaction problem.
+include "mknap_data.mzn";
+include "knapsack.mzn";
+int: target;
+array[1..n] of var 0..2: x;
+var 0..b[1]: load;
+var target..2 * sum(p): profit;
+constraint knapsack([w[1, j] | j in 1..n], p, x, load, profit);
+solve satisfy;
+output ["profit = \(profit);\nx = \(x);\n"];

@@ -1,0 +1,422 @@
+// test_fzn.cpp - fzn-twinsieve as a MiniZinc user runs it: the real minizinc
+// flattens the models of tests/fzn/models with our solver library and runs
+// fzn-twinsieve through the build tree's solver configuration. Each model is
+// solved on generated data and compared with Gecode's own solver and with an
+// enumeration of every point; the statistics must show the knapsack posted by
+// the right route, and only there. The OR-Library's mknap1 problems must reach
+// their published optima. Bad input must end in a message and a non-zero exit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/gen/dzn.h"
+#include "bench/gen/mknap.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+  bool hasProfit = false;
+  long long profit = 0;  // the last solution's
+  bool optimal = false;  // "==========" seen
+  long long solutions = 0;
+  std::map<std::string, std::string> stats;
+
+  long long stat(const std::string& key) const {
+    auto it = stats.find(key);
+    return it == stats.end() ? -1 : std::atoll(it->second.c_str());
+  }
+  std::string text(const std::string& key) const {
+    auto it = stats.find(key);
+    return it == stats.end() ? "(none)" : it->second;
+  }
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// CTest runs the cases in parallel, one process each: work files carry the pid.
+std::string workPath(const std::string& name) {
+  return std::string(FZN_WORK_DIR) + "/" + std::to_string(getpid()) + "_" + name;
+}
+
+Result runCommand(const std::string& command, const std::string& tag) {
+  const std::string errPath = workPath(tag + ".err");
+  Result r;
+  std::FILE* pipe = popen((command + " 2>" + errPath).c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, got);
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+  r.err = readFile(errPath);
+  std::remove(errPath.c_str());
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line == "----------") ++r.solutions;
+    else if (line == "==========") r.optimal = true;
+    else if (line.rfind("profit = ", 0) == 0) {
+      r.hasProfit = true;
+      r.profit = std::atoll(line.c_str() + 9);
+    } else if (line.rfind("%%%mzn-stat: ", 0) == 0) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos) r.stats[line.substr(13, eq - 13)] = line.substr(eq + 1);
+    }
+  }
+  return r;
+}
+
+// minizinc --solver SOLVER FLAGS MODEL DATA, with the build tree's solver
+// configuration on MiniZinc's search path.
+Result minizinc(const std::string& solver, const std::string& model, const std::string& data,
+                const std::string& flags = "") {
+  setenv("MZN_SOLVER_PATH", FZN_SOLVER_DIR, 1);
+  const std::string command = std::string(MINIZINC_EXECUTABLE) + " --solver " + solver + " " +
+                              flags + " " + FZN_MODELS_DIR + "/" + model + ".mzn " + data;
+  return runCommand(command, "minizinc");
+}
+
+std::string writeData(const mknap::Problem& pr, const std::string& name, long long target = -1) {
+  const std::string path = workPath(name + ".dzn");
+  std::ofstream out(path);
+  mknap::writeDzn(out, pr);
+  if (target >= 0) out << "target = " << target << ";\n";
+  return path;
+}
+
+// Every point x in {0..copies}^n: the best profit over the feasible ones, and
+// all feasible profits (with a multiplicity, for the models that count orders).
+struct Enumeration {
+  long long best = std::numeric_limits<long long>::min();  // no feasible point
+  std::vector<std::pair<long long, long long>> feasible;  // (profit, solutions it stands for)
+
+  long long countAtLeast(long long target) const {
+    long long c = 0;
+    for (const auto& pm : feasible)
+      if (pm.first >= target) c += pm.second;
+    return c;
+  }
+};
+
+long long factorial(long long k) { return k <= 1 ? 1 : k * factorial(k - 1); }
+
+Enumeration enumerate(const mknap::Problem& pr, long long copies, bool orders) {
+  Enumeration e;
+  std::vector<long long> x(pr.n, 0);
+  while (true) {
+    bool fits = true;
+    for (long long i = 0; i < pr.m && fits; ++i) {
+      long long load = 0;
+      for (long long j = 0; j < pr.n; ++j) load += pr.w(i, j) * x[j];
+      fits = load <= pr.capacity[i];
+    }
+    if (fits) {
+      long long profit = 0, k = 0;
+      for (long long j = 0; j < pr.n; ++j) {
+        profit += pr.profit[j] * x[j];
+        k += x[j];
+      }
+      e.best = std::max(e.best, profit);
+      e.feasible.push_back({profit, orders ? factorial(k) * factorial(pr.n - k) : 1});
+    }
+    long long j = 0;
+    while (j < pr.n && x[j] == copies) x[j++] = 0;
+    if (j == pr.n) break;
+    ++x[j];
+  }
+  return e;
+}
+
+// n items, m rows, every weight at least 1 (so that every row ranges over all
+// items), capacities between a quarter and three quarters of the row's sum.
+mknap::Problem randomProblem(long long n, long long m, std::uint64_t seed) {
+  kpgen::Rng rng(seed);
+  mknap::Problem pr;
+  pr.n = n;
+  pr.m = m;
+  pr.profit.resize(n);
+  for (long long& v : pr.profit) v = rng.uniform(1, 30);
+  pr.weight.resize(m * n);
+  for (long long& v : pr.weight) v = rng.uniform(1, 20);
+  pr.capacity.resize(m);
+  for (long long i = 0; i < m; ++i) {
+    long long sum = 0;
+    for (long long j = 0; j < n; ++j) sum += pr.w(i, j);
+    pr.capacity[i] = rng.uniform(sum / 4, 3 * sum / 4);
+  }
+  return pr;
+}
+
+struct ModelCase {
+  const char* model;     // optimisation model
+  const char* satModel;  // its satisfaction version, or nullptr
+  long long n, m;        // instance size
+  long long copies;      // item domain 0..copies
+  bool orders;           // the model counts item orders (all_different)
+  long long global;      // twinsieve_knapsack constraints expected (-1: m)
+  bool found;            // the finder must post the rows
+  const char* flags;     // extra flags for fzn-twinsieve
+  const char* branching;  // whose items the item branching must run on
+  const char* name;       // test name suffix
+};
+
+const ModelCase modelCases[] = {
+    {"knapsack_global", "knapsack_global_sat", 8, 1, 1, false, 1, false, "", "global", ""},
+    {"knapsack_global", nullptr, 8, 1, 1, false, 1, false, "-knapsack-branching false", "none",
+     "_branching_off"},
+    {"mknap_global", "mknap_global_sat", 8, 3, 1, false, -1, false, "", "global", ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", ""},
+    {"mknap_sums", nullptr, 8, 3, 1, false, 0, false, "-knapsack-finder false", "none",
+     "_finder_off"},
+    {"mknap_sums", nullptr, 8, 3, 1, false, 0, true, "-knapsack-branching false", "none",
+     "_branching_off"},
+    {"mknap_sums_bool", nullptr, 8, 2, 1, false, 0, true, "", "finder", ""},
+    {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 0, false, "", "none", ""},
+    {"knapsack_alldiff", "knapsack_alldiff_sat", 5, 1, 1, true, 1, false, "", "global", ""},
+};
+
+class Models : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
+  const ModelCase& c = GetParam();
+  const int seeds = 3;
+  for (int s = 1; s <= seeds; ++s) {
+    const std::uint64_t seed = 1000 * c.m + 17 * c.n + s;
+    SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
+    const mknap::Problem pr = randomProblem(c.n, c.m, seed);
+    const Enumeration e = enumerate(pr, c.copies, c.orders);
+    const std::string data = writeData(pr, "case");
+
+    const Result ours = minizinc("twinsieve", c.model, data, std::string("-s ") + c.flags);
+    const Result gecode = minizinc("gecode", c.model, data);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    ASSERT_EQ(gecode.status, 0) << gecode.err;
+    ASSERT_TRUE(ours.optimal && ours.hasProfit) << ours.out;
+    EXPECT_EQ(ours.profit, e.best);
+    EXPECT_EQ(gecode.profit, e.best);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.found ? c.m : 0);
+    EXPECT_EQ(ours.text("twinsieveBranching"), std::string("\"") + c.branching + "\"");
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found && c.m == 1 ? 1 : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), c.found && c.m > 1 ? 1 : 0);
+#else
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found ? c.m : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), 0);
+#endif
+
+    if (!c.satModel) continue;
+    // A target that leaves a few dozen packings (a few hundred solutions when
+    // orders count): the 40th best feasible profit, or the 8th with orders.
+    std::vector<long long> profits;
+    for (const auto& pm : e.feasible) profits.push_back(pm.first);
+    std::sort(profits.rbegin(), profits.rend());
+    const long long target = profits[std::min<std::size_t>(profits.size() - 1, c.orders ? 7 : 39)];
+    const std::string satData = writeData(pr, "case_sat", target);
+    const Result oursAll = minizinc("twinsieve", c.satModel, satData, "-a -s");
+    const Result gecodeAll = minizinc("gecode", c.satModel, satData, "-a");
+    ASSERT_EQ(oursAll.status, 0) << oursAll.err;
+    ASSERT_EQ(gecodeAll.status, 0) << gecodeAll.err;
+    EXPECT_TRUE(oursAll.optimal);  // "==========": the enumeration completed
+    EXPECT_EQ(oursAll.solutions, e.countAtLeast(target)) << "target " << target;
+    EXPECT_EQ(gecodeAll.solutions, oursAll.solutions);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), 0);
+    EXPECT_EQ(oursAll.text("twinsieveBranching"), "\"none\"");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Models, ::testing::ValuesIn(modelCases),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) {
+                           return std::string(info.param.model) + "_m" +
+                                  std::to_string(info.param.m) +
+                                  info.param.name;
+                         });
+
+// Signed coefficients through plain sums: profits of both signs, rows with
+// weights of both signs and, from m = 2 on, a covering row (sum a*x >= d,
+// written with negated weights as MiniZinc posts it). Built around a random
+// point x* that satisfies every row, so the model has solutions. Profits in
+// lowProfit..lowProfit+45 without 0; a low range makes the optimum negative,
+// where a profit variable bounded below by 0 would lose it.
+mknap::Problem signedProblem(long long n, long long m, long long lowProfit, std::uint64_t seed) {
+  kpgen::Rng rng(seed);
+  mknap::Problem pr;
+  pr.n = n;
+  pr.m = m;
+  pr.profit.resize(n);
+  for (long long& v : pr.profit) {
+    v = rng.uniform(lowProfit, lowProfit + 44);
+    if (v >= 0) ++v;  // never zero: MiniZinc would drop the item from the objective
+  }
+  std::vector<long long> point(n);
+  for (long long& v : point) v = rng.uniform(0, 1);
+  point[0] = 1;
+  pr.weight.resize(m * n);
+  pr.capacity.resize(m);
+  for (long long i = 0; i < m; ++i) {
+    const bool covering = m >= 2 && i == 0;
+    long long load = 0, most = 0;
+    for (long long j = 0; j < n; ++j) {
+      long long v = covering ? -rng.uniform(1, 20) : rng.uniform(-8, 19);
+      if (!covering && v >= 0) ++v;
+      pr.weight[i * n + j] = v;
+      load += v * point[j];
+      most += std::max(v, 0LL);
+    }
+    pr.capacity[i] = covering ? load : load + rng.uniform(0, std::max(0LL, (most - load) / 2));
+  }
+  return pr;
+}
+
+// Rows the finder should give the propagator: those whose largest load passes
+// the capacity (every weight is non-zero, so each row ranges over all items).
+long long bindingRows(const mknap::Problem& pr) {
+  long long k = 0;
+  for (long long i = 0; i < pr.m; ++i) {
+    long long most = 0;
+    for (long long j = 0; j < pr.n; ++j) most += std::max(pr.w(i, j), 0LL);
+    k += most > pr.capacity[i];
+  }
+  return k;
+}
+
+struct SignedCase {
+  const char* model;
+  long long n, m;
+  long long lowProfit;
+};
+
+const SignedCase signedCases[] = {
+    {"mknap_sums", 9, 1, -15},      {"mknap_sums", 9, 3, -15},      {"mknap_sums", 9, 3, -40},
+    {"mknap_sums_bool", 9, 2, -15}, {"mknap_sums_bool", 9, 4, -15}, {"mknap_sums_bool", 9, 3, -40}};
+
+class Signed : public ::testing::TestWithParam<SignedCase> {};
+
+TEST_P(Signed, SameOptimumAsGecodeAndTheOracle) {
+  const SignedCase& c = GetParam();
+  for (int s = 1; s <= 4; ++s) {
+    const std::uint64_t seed = 7000 + 100 * c.m + 17 * c.n - c.lowProfit + s;
+    SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
+    const mknap::Problem pr = signedProblem(c.n, c.m, c.lowProfit, seed);
+    const Enumeration e = enumerate(pr, 1, false);
+    ASSERT_FALSE(e.feasible.empty());
+    const std::string data = writeData(pr, "signed");
+    const Result ours = minizinc("twinsieve", c.model, data, "-s");
+    const Result gecode = minizinc("gecode", c.model, data);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    ASSERT_EQ(gecode.status, 0) << gecode.err;
+    ASSERT_TRUE(ours.optimal && ours.hasProfit) << ours.out;
+    EXPECT_EQ(ours.profit, e.best);
+    EXPECT_EQ(gecode.profit, e.best);
+    const long long rows = bindingRows(pr);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), rows) << ours.out;
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), rows == 1 ? 1 : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), rows > 1 ? 1 : 0);
+#endif
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Signed, ::testing::ValuesIn(signedCases),
+                         [](const ::testing::TestParamInfo<SignedCase>& info) {
+                           return std::string(info.param.model) + "_m" +
+                                  std::to_string(info.param.m) +
+                                  (info.param.lowProfit < -20 ? "_losses" : "");
+                         });
+
+// The seven problems of the OR-Library file mknap1 (tests/data/mknap1.txt),
+// written with plain sums: each proven optimal at the published optimum, with
+// the finder's propagator posted.
+TEST(Mknap1, PublishedOptima) {
+  std::ifstream in(std::string(FZN_DATA_DIR) + "/mknap1.txt");
+  std::vector<mknap::Problem> problems;
+  std::string error;
+  ASSERT_TRUE(mknap::readOrLibrary(in, problems, error)) << error;
+  ASSERT_EQ(problems.size(), 7u);
+  for (std::size_t k = 0; k < problems.size(); ++k) {
+    SCOPED_TRACE("mknap1 problem " + std::to_string(k + 1));
+    const std::string data = writeData(problems[k], "mknap1-" + std::to_string(k + 1));
+    const Result ours = minizinc("twinsieve", "mknap_sums", data, "-s -t 120000");
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_TRUE(ours.optimal) << "not proven within the limit";
+    EXPECT_EQ(ours.profit, problems[k].optimum);
+    EXPECT_GE(ours.stat("twinsieveKnapsackFoundRows"), 1);
+  }
+}
+
+// fzn-twinsieve on its own: bad input ends with a message on the standard
+// error stream and a non-zero exit, never a crash or an answer.
+struct BadInput {
+  const char* name;
+  const char* flags;
+  const char* fzn;       // file content, nullptr: no file at all
+  const char* message;   // part of the message
+};
+
+const BadInput badInputs[] = {
+    {"syntax", "", "var 0..1: x;\nconstraint int_lin_le([1],[x],\n", "syntax error"},
+    {"unknown_flag", "-bogus", "var 0..1: x;\nsolve satisfy;\n", "unknown option -bogus"},
+    {"missing_file", "", nullptr, "cannot open"},
+    {"unknown_constraint", "", "var 0..1: x;\nconstraint no_such(x);\nsolve satisfy;\n",
+     "no_such"},
+    {"literal_beyond_int", "",
+     "var 0..1: x;\nconstraint int_lin_le([3000000000],[x],5);\nsolve satisfy;\n",
+     "invalid integer literal"},
+    {"linear_sizes", "", "var 0..1: x;\nconstraint int_lin_le([1,2],[x],5);\nsolve maximize x;\n",
+     "Sizes of argument arrays mismatch"},
+    {"knapsack_arity", "",
+     "var 0..1: x;\nvar 0..1: y;\nvar 0..10: l;\n"
+     "constraint twinsieve_knapsack([1,2],[3,4],[x,y],l);\nsolve satisfy;\n",
+     "expects five arguments"},
+    {"knapsack_items_beyond_0_1", "",
+     "var 0..2: x;\nvar 0..1: y;\nvar 0..10: l;\nvar 0..10: p;\n"
+     "constraint twinsieve_knapsack([1,2],[3,4],[x,y],l,p);\nsolve satisfy;\n",
+     "domains within 0..1"},
+    {"knapsack_lengths", "",
+     "var 0..1: x;\nvar 0..1: y;\nvar 0..10: l;\nvar 0..10: p;\n"
+     "constraint twinsieve_knapsack([1,2,3],[3,4],[x,y],l,p);\nsolve satisfy;\n",
+     "differ in length"},
+};
+
+class Bad : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(Bad, MessageAndNonZeroExit) {
+  const BadInput& b = GetParam();
+  const std::string path = workPath(std::string("bad_") + b.name + ".fzn");
+  std::remove(path.c_str());
+  if (b.fzn) std::ofstream(path) << b.fzn;
+  const Result r =
+      runCommand(std::string(FZN_TWINSIEVE) + " " + b.flags + " " + path, "bad");
+  EXPECT_NE(r.status, 0);
+  EXPECT_LT(r.status, 128) << "killed by a signal";
+  EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+  EXPECT_EQ(r.solutions, 0) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Bad, ::testing::ValuesIn(badInputs),
+                         [](const ::testing::TestParamInfo<BadInput>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
