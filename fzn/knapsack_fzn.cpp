@@ -388,7 +388,10 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
       for (const auto& kw : found[i]) wa[i * n + column.at(kw.first)] = static_cast<int>(kw.second);
       ba[i] = static_cast<int>(capacity[i]);
     }
-    multiknapsack(fg, pa, wa, ba, x, profitVar, IPL_DEF);
+    // The model posts the rows and the objective's definition already.
+    MultiknapsackOptions options;
+    options.sums = false;
+    multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
     counts.foundMulti = 1;
 #endif
   }

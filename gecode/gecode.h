@@ -57,6 +57,9 @@ namespace twinsieve {
 // What multiknapsack posts besides the rows and the profit equation; the
 // defaults are the full model, the others exist to measure the parts.
 struct MultiknapsackOptions {
+  // Post profit = sum p*x and the rows with linear; a caller whose model holds
+  // them already (the FlatZinc structure finder) turns this off.
+  bool sums = true;
   bool rowPropagators = true;  // one relaxation propagator per row that can bind
   bool surrogate = true;       // the rows added up with the LP's duals, and its propagator
   // With refreshStep > 0: each time refreshStep more variables are assigned,

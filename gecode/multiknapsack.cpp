@@ -96,7 +96,7 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   for (int v : b) Int::Limits::check(v, "twinsieve::multiknapsack");
   GECODE_POST;
 
-  linear(home, p, x, IRT_EQ, profit, ipl);
+  if (options.sums) linear(home, p, x, IRT_EQ, profit, ipl);
   std::vector<long long> pl(p.begin(), p.end());
   std::vector<long long> wl(w.begin(), w.end()), bl(b.begin(), b.end());
   for (long long i = 0; i < m; ++i) {
@@ -106,7 +106,7 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
       row[j] = w[i * n + j];
       if (row[j] > 0) most += row[j];
     }
-    linear(home, row, x, IRT_LQ, b[i], ipl);
+    if (options.sums) linear(home, row, x, IRT_LQ, b[i], ipl);
     if (options.rowPropagators && most > b[i] && !home.failed())
       knapsackRelaxation(home, std::vector<long long>(wl.begin() + i * n, wl.begin() + (i + 1) * n),
                          pl, x, b[i], profit);
