@@ -36,19 +36,61 @@ inline void listMustBeOne(const KPSUB& s, long long position, long long* ones, l
 // pointer then stopped a block short and a forced item went unlisted, or the
 // leaf test listed an item whose relaxation without it meets T exactly.
 struct Ratio {
-  i128 num, den;
-  bool exact;  // a free position of positive weight
+  long long num, den;
+  long long band;  // the tolerance 1e-8 in units of 1 / den (see below)
+  bool exact;      // a free position of positive weight
 };
 
+// The tolerance 1e-8 in units of 1 / den: a + 1e-8 >= b / den holds for
+// integers a, b exactly when a * den + floor(1e-8 * den) >= b. Formed once
+// per ratio in 64 bits; below 10^8 it is 0 and no division is needed.
+inline long long bandOf(long long den) { return den < 100000000 ? 0 : den / 100000000; }
+
 inline Ratio efficiencyOf(const KPSUB& s, long long position) {
-  if (s.fixState[position] == 255 && s.freeWeight[position] > 0)
-    return {s.freeProfit[position], s.freeWeight[position], true};
-  return {static_cast<i128>(inf), 1, false};
+  if (s.fixState[position] == 255 && s.freeWeight[position] > 0) {
+    const long long w = s.freeWeight[position];
+    return {s.freeProfit[position], w, bandOf(w), true};
+  }
+  return {inf, 1, 0, false};
 }
 
-// The tolerance 1e-8 in units of 1 / den: a + 1e-8 >= b / den holds for
-// integers a, b exactly when a * den + floor(1e-8 * den) >= b.
-inline i128 band(const Ratio& e) { return e.den / 100000000; }
+// (a - b) * den + band >= (c - d) * num, exactly. Most operands of a search
+// are far inside 64 bits: the products are formed there when no step
+// overflows, and in 128 bits (out of line, so that the common path keeps
+// its values in registers) when one does.
+__attribute__((noinline, cold)) bool atLeastWide(long long a, long long b, long long den,
+                                                 long long band, long long c, long long d,
+                                                 long long num) {
+  return (static_cast<i128>(a) - b) * den + band >= (static_cast<i128>(c) - d) * num;
+}
+
+inline bool atLeast(long long a, long long b, long long den, long long band, long long c,
+                    long long d, long long num) {
+  long long x, y, l, r;
+  if (__builtin_sub_overflow(a, b, &x) | __builtin_sub_overflow(c, d, &y) |
+      __builtin_mul_overflow(x, den, &l) | __builtin_add_overflow(l, band, &l) |
+      __builtin_mul_overflow(y, num, &r))
+    return atLeastWide(a, b, den, band, c, d, num);
+  return l >= r;
+}
+
+// (t - pb + pj) * den > (c - wb + wj) * num + band, exactly, in the same way.
+__attribute__((noinline, cold)) bool aboveWide(long long t, long long pb, long long pj,
+                                               long long den, long long c, long long wb,
+                                               long long wj, long long num, long long band) {
+  return (static_cast<i128>(t) - pb + pj) * den > (static_cast<i128>(c) - wb + wj) * num + band;
+}
+
+inline bool above(long long t, long long pb, long long pj, long long den, long long c,
+                  long long wb, long long wj, long long num, long long band) {
+  long long x, y, l, r;
+  if (__builtin_sub_overflow(t, pb, &x) | __builtin_add_overflow(x, pj, &x) |
+      __builtin_sub_overflow(c, wb, &y) | __builtin_add_overflow(y, wj, &y) |
+      __builtin_mul_overflow(x, den, &l) | __builtin_mul_overflow(y, num, &r) |
+      __builtin_add_overflow(r, band, &r))
+    return aboveWide(t, pb, pj, den, c, wb, wj, num, band);
+  return l > r;
+}
 
 // Height of a node above the leaf level of a tree whose first leaf is firstLeaf.
 inline int heightOf(long long node, long long firstLeaf) {
@@ -134,7 +176,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
     auto affordable = [&](long long P, long long W) {
-      return (static_cast<i128>(P) - T) * ej.den + band(ej) >= (static_cast<i128>(W) - C) * ej.num;
+      return atLeast(P, T, ej.den, ej.band, W, C, ej.num);
     };
 
     bool rightEdge = false;
@@ -190,25 +232,26 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     } else if (descend) {
       long long v = filterNode;
       int h = heightOf(v, F);
+      // The direction at each level is as good as random, so the step is
+      // written as selections rather than branches.
+      long long pb = profitBeforeCritical;
+      long long wb = weightBeforeCritical;
       while (v < F) {
-        const long long PL = profitBeforeCritical + profitTree[2 * v];
-        const long long WL = weightBeforeCritical + weightTree[2 * v];
+        const long long PL = pb + profitTree[2 * v];
+        const long long WL = wb + weightTree[2 * v];
         --h;
         // A right child that holds no leaf is never entered: its left
         // sibling's end is the end of the whole order.
         const bool rightHoldsLeaf = ((2 * v + 1) << h) <= positiveLastNode;
-        if (!rightHoldsLeaf || !affordable(PL, WL)) {
-          v = 2 * v;
-        } else {
-          v = 2 * v + 1;
-          profitBeforeCritical = PL;
-          weightBeforeCritical = WL;
-        }
-        filterNode = v;
+        const bool right = rightHoldsLeaf & affordable(PL, WL);
+        v = 2 * v + static_cast<long long>(right);
+        pb = right ? PL : pb;
+        wb = right ? WL : wb;
       }
+      filterNode = v;
+      profitBeforeCritical = pb;
+      weightBeforeCritical = wb;
       const long long k = v - F;
-      const long long pb = profitBeforeCritical;
-      const long long wb = weightBeforeCritical;
       const Ratio ek = efficiencyOf(*this, k);
       // Without j, the items ahead of k and at most C - wb + Wj of capacity
       // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
@@ -216,9 +259,8 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       // positive weight; a fixed or weightless leaf (efficiency 2^62) gives
       // none, and j is listed there only when no completion respects the
       // capacity at all.
-      const i128 room = static_cast<i128>(C) - wb + Wj;
-      const bool listed = (ek.exact || C < 0) &&
-                          (static_cast<i128>(T) - pb + Pj) * ek.den > room * ek.num + band(ek);
+      const bool listed =
+          (ek.exact || C < 0) && above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
       if (listed) {
         listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
       } else {

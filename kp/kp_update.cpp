@@ -16,6 +16,77 @@ inline unsigned char targetState(unsigned char code, unsigned char isComplemente
   return code;
 }
 
+// The trees of one group as plain locals: the queue marks are bytes, and a
+// byte store may alias any member, so reading the members in the loops would
+// reload them after every mark.
+struct PositiveTrees {
+  long long* profit;
+  long long* weight;
+  long long* maxWeight;
+  long long lastNode;
+
+  // An inner node from its children; the last inner node may have a left child only.
+  void recompute(long long v) const {
+    const long long left = 2 * v;
+    if (left == lastNode) {
+      profit[v] = profit[left];
+      weight[v] = weight[left];
+      maxWeight[v] = maxWeight[left];
+    } else {
+      profit[v] = profit[left] + profit[left + 1];
+      weight[v] = weight[left] + weight[left + 1];
+      maxWeight[v] = std::max(maxWeight[left], maxWeight[left + 1]);
+    }
+  }
+};
+
+struct NonPositiveTree {
+  long long* maxWeight;
+  long long lastNode;
+
+  void recompute(long long v) const {
+    const long long left = 2 * v;
+    maxWeight[v] =
+        left == lastNode ? maxWeight[left] : std::max(maxWeight[left], maxWeight[left + 1]);
+  }
+};
+
+// The parents of the queued nodes level by level. All leaves lie on one level,
+// so a pass holds nodes of one level only; the parents for the next pass are
+// written over the front of the list, which never overtakes the reading index.
+// A single path is walked without the queue, and so many paths that they
+// cover most of the tree are replaced by one sweep over every inner node.
+template <class Trees>
+void propagate(const Trees& t, unsigned char* queued, long long firstLeaf, int depth,
+               long long nodeCount, long long* nodes) {
+  if (nodeCount == 1) {
+    long long v = nodes[0];
+    queued[v] = 0;
+    for (;; v /= 2) {
+      t.recompute(v);
+      if (v == 1) return;
+    }
+  }
+  if (nodeCount * depth >= firstLeaf) {
+    for (long long k = 0; k < nodeCount; ++k) queued[nodes[k]] = 0;
+    for (long long v = t.lastNode / 2; v >= 1; --v) t.recompute(v);
+    return;
+  }
+  while (nodeCount > 0) {
+    long long m = 0;
+    for (long long k = 0; k < nodeCount; ++k) {
+      const long long v = nodes[k];
+      queued[v] = 0;
+      t.recompute(v);
+      if (v > 1 && !queued[v / 2]) {
+        queued[v / 2] = 1;
+        nodes[m++] = v / 2;
+      }
+    }
+    nodeCount = m;
+  }
+}
+
 }  // namespace
 
 bool KPSUB::update(const long long* itemNumbers, long long entryCount,
@@ -39,17 +110,27 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   boundValid = false;
 
   // One processed entry queues at most one parent, in one of the two lists.
-  // A length whose byte size cannot be represented counts as a failed
-  // allocation: new[] would throw for it even in its nothrow form.
-  const unsigned long long maxLength = ~0ULL / (2 * sizeof(long long));
-  long long* positiveChanges = nullptr;
-  long long* nonPositiveChanges = nullptr;
-  if (static_cast<unsigned long long>(entryCount) <= maxLength) {
-    const std::size_t listLength = static_cast<std::size_t>(entryCount);
-    positiveChanges = new (std::nothrow) long long[listLength];
-    nonPositiveChanges = new (std::nothrow) long long[listLength];
+  // A search's requests are short: their lists live on the stack, and only a
+  // longer request takes them from the heap. A length whose byte size cannot
+  // be represented counts as a failed allocation: new[] would throw for it
+  // even in its nothrow form.
+  constexpr long long shortRequest = 64;
+  long long positiveLocal[shortRequest];
+  long long nonPositiveLocal[shortRequest];
+  long long* positiveChanges = positiveLocal;
+  long long* nonPositiveChanges = nonPositiveLocal;
+  const bool onHeap = entryCount > shortRequest;
+  if (onHeap) {
+    const unsigned long long maxLength = ~0ULL / (2 * sizeof(long long));
+    positiveChanges = nullptr;
+    nonPositiveChanges = nullptr;
+    if (static_cast<unsigned long long>(entryCount) <= maxLength) {
+      const std::size_t listLength = static_cast<std::size_t>(entryCount);
+      positiveChanges = new (std::nothrow) long long[listLength];
+      nonPositiveChanges = new (std::nothrow) long long[listLength];
+    }
+    if (!positiveChanges || !nonPositiveChanges) error(nullptr, 0, "Set -> Out of Memory!", 999);
   }
-  if (!positiveChanges || !nonPositiveChanges) error(nullptr, 0, "Set -> Out of Memory!", 999);
   long long positiveChangeCount = 0;
   long long nonPositiveChangeCount = 0;
 
@@ -146,55 +227,19 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   propagateOneChanges(positiveChangeCount, positiveChanges);
   propagateZeroChanges(nonPositiveChangeCount, nonPositiveChanges);
 
-  delete[] positiveChanges;
-  delete[] nonPositiveChanges;
+  if (onHeap) {
+    delete[] positiveChanges;
+    delete[] nonPositiveChanges;
+  }
   return true;
 }
 
-// One pass per tree level. All leaves lie on one level, so a pass holds nodes
-// of one level only; the parents for the next pass are written over the front
-// of the list, which never overtakes the reading index.
 void KPSUB::propagateOneChanges(long long nodeCount, long long* nodes) {
-  while (nodeCount > 0) {
-    long long m = 0;
-    for (long long k = 0; k < nodeCount; ++k) {
-      const long long v = nodes[k];
-      queuedP[v] = 0;
-      const long long left = 2 * v;
-      if (left == positiveLastNode) {
-        profitTree[v] = profitTree[left];
-        weightTree[v] = weightTree[left];
-        maxWeightP[v] = maxWeightP[left];
-      } else {
-        profitTree[v] = profitTree[left] + profitTree[left + 1];
-        weightTree[v] = weightTree[left] + weightTree[left + 1];
-        maxWeightP[v] = std::max(maxWeightP[left], maxWeightP[left + 1]);
-      }
-      if (v > 1 && !queuedP[v / 2]) {
-        queuedP[v / 2] = 1;
-        nodes[m++] = v / 2;
-      }
-    }
-    nodeCount = m;
-  }
+  const PositiveTrees t{profitTree, weightTree, maxWeightP, positiveLastNode};
+  propagate(t, queuedP, positiveFirstLeaf, positiveDepth, nodeCount, nodes);
 }
 
 void KPSUB::propagateZeroChanges(long long nodeCount, long long* nodes) {
-  while (nodeCount > 0) {
-    long long m = 0;
-    for (long long k = 0; k < nodeCount; ++k) {
-      const long long v = nodes[k];
-      queuedN[v] = 0;
-      const long long left = 2 * v;
-      if (left == nonPositiveLastNode)
-        maxWeightN[v] = maxWeightN[left];
-      else
-        maxWeightN[v] = std::max(maxWeightN[left], maxWeightN[left + 1]);
-      if (v > 1 && !queuedN[v / 2]) {
-        queuedN[v / 2] = 1;
-        nodes[m++] = v / 2;
-      }
-    }
-    nodeCount = m;
-  }
+  const NonPositiveTree t{maxWeightN, nonPositiveLastNode};
+  propagate(t, queuedN, nonPositiveFirstLeaf, nonPositiveDepth, nodeCount, nodes);
 }
