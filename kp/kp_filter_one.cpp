@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "kp/kp.h"
+#include "kp/kp_exact.h"
 
 namespace {
 
@@ -52,44 +53,6 @@ inline Ratio efficiencyOf(const KPSUB& s, long long position) {
     return {s.freeProfit[position], w, bandOf(w), true};
   }
   return {inf, 1, 0, false};
-}
-
-// (a - b) * den + band >= (c - d) * num, exactly. Most operands of a search
-// are far inside 64 bits: the products are formed there when no step
-// overflows, and in 128 bits (out of line, so that the common path keeps
-// its values in registers) when one does.
-__attribute__((noinline, cold)) bool atLeastWide(long long a, long long b, long long den,
-                                                 long long band, long long c, long long d,
-                                                 long long num) {
-  return (static_cast<i128>(a) - b) * den + band >= (static_cast<i128>(c) - d) * num;
-}
-
-inline bool atLeast(long long a, long long b, long long den, long long band, long long c,
-                    long long d, long long num) {
-  long long x, y, l, r;
-  if (__builtin_sub_overflow(a, b, &x) | __builtin_sub_overflow(c, d, &y) |
-      __builtin_mul_overflow(x, den, &l) | __builtin_add_overflow(l, band, &l) |
-      __builtin_mul_overflow(y, num, &r))
-    return atLeastWide(a, b, den, band, c, d, num);
-  return l >= r;
-}
-
-// (t - pb + pj) * den > (c - wb + wj) * num + band, exactly, in the same way.
-__attribute__((noinline, cold)) bool aboveWide(long long t, long long pb, long long pj,
-                                               long long den, long long c, long long wb,
-                                               long long wj, long long num, long long band) {
-  return (static_cast<i128>(t) - pb + pj) * den > (static_cast<i128>(c) - wb + wj) * num + band;
-}
-
-inline bool above(long long t, long long pb, long long pj, long long den, long long c,
-                  long long wb, long long wj, long long num, long long band) {
-  long long x, y, l, r;
-  if (__builtin_sub_overflow(t, pb, &x) | __builtin_add_overflow(x, pj, &x) |
-      __builtin_sub_overflow(c, wb, &y) | __builtin_add_overflow(y, wj, &y) |
-      __builtin_mul_overflow(x, den, &l) | __builtin_mul_overflow(y, num, &r) |
-      __builtin_add_overflow(r, band, &r))
-    return aboveWide(t, pb, pj, den, c, wb, wj, num, band);
-  return l > r;
 }
 
 // Height of a node above the leaf level of a tree whose first leaf is firstLeaf.
@@ -176,7 +139,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
     auto affordable = [&](long long P, long long W) {
-      return atLeast(P, T, ej.den, ej.band, W, C, ej.num);
+      return kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
     };
 
     bool rightEdge = false;
@@ -260,7 +223,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       // none, and j is listed there only when no completion respects the
       // capacity at all.
       const bool listed =
-          (ek.exact || C < 0) && above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
+          (ek.exact || C < 0) && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
       if (listed) {
         listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
       } else {
