@@ -48,7 +48,8 @@ struct Ratio {
 inline long long bandOf(long long den) { return den < 100000000 ? 0 : den / 100000000; }
 
 inline Ratio efficiencyOf(const KPSUB& s, long long position) {
-  if (s.fixState[position] == 255 && s.freeWeight[position] > 0) {
+  // A fixed position has free weight 0, so the weight alone tells.
+  if (s.freeWeight[position] > 0) {
     const long long w = s.freeWeight[position];
     return {s.freeProfit[position], w, bandOf(w), true};
   }

@@ -38,6 +38,15 @@ struct PositiveTrees {
       maxWeight[v] = std::max(maxWeight[left], maxWeight[left + 1]);
     }
   }
+
+  void prefetch(long long v) const {
+    __builtin_prefetch(profit + 2 * v);
+    __builtin_prefetch(weight + 2 * v);
+    __builtin_prefetch(maxWeight + 2 * v);
+    __builtin_prefetch(profit + v, 1);
+    __builtin_prefetch(weight + v, 1);
+    __builtin_prefetch(maxWeight + v, 1);
+  }
 };
 
 struct NonPositiveTree {
@@ -48,6 +57,11 @@ struct NonPositiveTree {
     const long long left = 2 * v;
     maxWeight[v] =
         left == lastNode ? maxWeight[left] : std::max(maxWeight[left], maxWeight[left + 1]);
+  }
+
+  void prefetch(long long v) const {
+    __builtin_prefetch(maxWeight + 2 * v);
+    __builtin_prefetch(maxWeight + v, 1);
   }
 };
 
@@ -67,14 +81,21 @@ void propagate(const Trees& t, unsigned char* queued, long long firstLeaf, int d
       if (v == 1) return;
     }
   }
-  if (nodeCount * depth >= firstLeaf) {
+  if (2 * nodeCount * depth >= firstLeaf) {
     for (long long k = 0; k < nodeCount; ++k) queued[nodes[k]] = 0;
     for (long long v = t.lastNode / 2; v >= 1; --v) t.recompute(v);
     return;
   }
+  // On a large tree the nodes of a pass lie far apart: their records are
+  // asked for a few nodes ahead.
+  const bool prefetching = t.lastNode >= 65536;
   while (nodeCount > 0) {
     long long m = 0;
     for (long long k = 0; k < nodeCount; ++k) {
+      if (prefetching && k + 8 < nodeCount) {
+        t.prefetch(nodes[k + 8]);
+        __builtin_prefetch(queued + nodes[k + 8] / 2, 1);
+      }
       const long long v = nodes[k];
       queued[v] = 0;
       t.recompute(v);
@@ -136,93 +157,154 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
 
   const double fixedEfficiency = static_cast<double>(inf);
 
+  // The loop works on locals: its byte stores (states, queue marks) may alias
+  // any member, which would otherwise be read again after each of them.
+  const long long* const position = positionOf;
+  const unsigned char* const isComplemented = complemented;
+  unsigned char* const state = fixState;
+  const long long* const weightOf = baseWeight;
+  const long long* const profitOf = baseProfit;
+  long long* const weightFree = freeWeight;
+  long long* const profitFree = freeProfit;
+  double* const efficiencyFree = freeEfficiency;
+  const long long positives = positiveCount;
+  const long long firstP = positiveFirstLeaf;
+  const long long firstN = nonPositiveFirstLeaf;
+  long long* const profitP = profitTree;
+  long long* const weightP = weightTree;
+  long long* const maxP = maxWeightP;
+  long long* const maxN = maxWeightN;
+  unsigned char* const markP = queuedP;
+  unsigned char* const markN = queuedN;
+  const bool keepN = complementSide != 0;
+  long long capacityLeft = residualCapacity;
+  long long thresholdLeft = residualThreshold;
+  long long oneProfit = fixedOneProfit;
+  long long complementedProfit = fixedComplementedProfit;
+  long long weightN = nonPositiveWeightSum;
+  long long profitN = nonPositiveProfitSum;
+
+  // A long request on a large subproblem touches records far apart: they are
+  // asked for a few entries ahead, the item's records first, its position's
+  // once the item's are in.
+  const bool prefetching = entryCount >= 16 && itemCount >= 32768;
   for (long long e = 0; e < entryCount; ++e) {
+    if (prefetching) {
+      if (e + 16 < entryCount) {
+        const long long ahead = itemNumbers[e + 16];
+        __builtin_prefetch(position + ahead);
+        __builtin_prefetch(isComplemented + ahead);
+      }
+      if (e + 8 < entryCount) {
+        const long long q = position[itemNumbers[e + 8]];
+        __builtin_prefetch(state + q);
+        __builtin_prefetch(weightOf + q);
+        __builtin_prefetch(profitOf + q);
+        __builtin_prefetch(weightFree + q, 1);
+        __builtin_prefetch(profitFree + q, 1);
+        __builtin_prefetch(efficiencyFree + q, 1);
+        if (q < positives) {
+          __builtin_prefetch(baseEfficiency + q);
+          __builtin_prefetch(profitP + firstP + q, 1);
+          __builtin_prefetch(weightP + firstP + q, 1);
+          __builtin_prefetch(maxP + firstP + q, 1);
+          __builtin_prefetch(markP + (firstP + q) / 2, 1);
+        }
+      }
+    }
     const long long item = itemNumbers[e];
-    const long long p = positionOf[item];
-    const unsigned char s = fixState[p];
-    const unsigned char c = complemented[item];
+    const long long p = position[item];
+    const unsigned char s = state[p];
+    const unsigned char c = isComplemented[item];
     const unsigned char t = targetState(codes[e], c);
     if (t == s) continue;
 
-    const long long W = baseWeight[p];
-    const long long P = baseProfit[p];
-    const bool positive = p < positiveCount;
+    const long long W = weightOf[p];
+    const long long P = profitOf[p];
+    const bool positive = p < positives;
 
     if (t == 1) {
-      residualCapacity -= W;
-      residualThreshold -= P;
+      capacityLeft -= W;
+      thresholdLeft -= P;
     }
     if (s == 1) {
-      residualCapacity += W;
-      residualThreshold += P;
+      capacityLeft += W;
+      thresholdLeft += P;
     }
 
     // The caller's x is 1 where y = 1 for a plain item and where y = 0 for a
     // complemented one; the caller's profit of a complemented item is -P.
     if (c == 0) {
-      if (t == 1) fixedOneProfit += P;
-      if (s == 1) fixedOneProfit -= P;
+      if (t == 1) oneProfit += P;
+      if (s == 1) oneProfit -= P;
     } else {
-      if (t == 0) fixedOneProfit -= P;
-      if (s == 0) fixedOneProfit += P;
-      if (s == 255) fixedComplementedProfit += P;
-      if (t == 255) fixedComplementedProfit -= P;
+      if (t == 0) oneProfit -= P;
+      if (s == 0) oneProfit += P;
+      if (s == 255) complementedProfit += P;
+      if (t == 255) complementedProfit -= P;
     }
 
     long long leaf;
     if (positive) {
-      leaf = positiveFirstLeaf + p;
+      leaf = firstP + p;
       if (s == 255) {
-        freeWeight[p] = 0;
-        freeProfit[p] = 0;
-        freeEfficiency[p] = fixedEfficiency;
-        profitTree[leaf] = 0;
-        weightTree[leaf] = 0;
-        maxWeightP[leaf] = 0;
+        weightFree[p] = 0;
+        profitFree[p] = 0;
+        efficiencyFree[p] = fixedEfficiency;
+        profitP[leaf] = 0;
+        weightP[leaf] = 0;
+        maxP[leaf] = 0;
       } else if (t == 255) {
-        freeWeight[p] = W;
-        freeProfit[p] = P;
-        freeEfficiency[p] = baseEfficiency[p];
-        profitTree[leaf] = P;
-        weightTree[leaf] = W;
-        maxWeightP[leaf] = W;
+        weightFree[p] = W;
+        profitFree[p] = P;
+        efficiencyFree[p] = baseEfficiency[p];
+        profitP[leaf] = P;
+        weightP[leaf] = W;
+        maxP[leaf] = W;
       }
     } else {
-      leaf = nonPositiveFirstLeaf + p - positiveCount;
+      leaf = firstN + p - positives;
       if (s == 255) {
-        freeWeight[p] = 0;
-        freeProfit[p] = 0;
-        nonPositiveWeightSum -= W;
-        nonPositiveProfitSum -= P;
-        if (complementSide) maxWeightN[leaf] = 0;
+        weightFree[p] = 0;
+        profitFree[p] = 0;
+        weightN -= W;
+        profitN -= P;
+        if (keepN) maxN[leaf] = 0;
       } else if (t == 255) {
-        freeWeight[p] = W;
-        freeProfit[p] = P;
-        nonPositiveWeightSum += W;
-        nonPositiveProfitSum += P;
-        if (complementSide) maxWeightN[leaf] = W;
+        weightFree[p] = W;
+        profitFree[p] = P;
+        weightN += W;
+        profitN += P;
+        if (keepN) maxN[leaf] = W;
       }
     }
 
-    fixState[p] = t;
+    state[p] = t;
 
     // The parent is queued even for a 0 <-> 1 move that left the leaf as it
     // was; the marks keep it to one recomputation per request.
     if (leaf > 1) {
       const long long parent = leaf / 2;
       if (positive) {
-        if (!queuedP[parent]) {
-          queuedP[parent] = 1;
+        if (!markP[parent]) {
+          markP[parent] = 1;
           positiveChanges[positiveChangeCount++] = parent;
         }
-      } else if (complementSide) {
-        if (!queuedN[parent]) {
-          queuedN[parent] = 1;
+      } else if (keepN) {
+        if (!markN[parent]) {
+          markN[parent] = 1;
           nonPositiveChanges[nonPositiveChangeCount++] = parent;
         }
       }
     }
   }
+
+  residualCapacity = capacityLeft;
+  residualThreshold = thresholdLeft;
+  fixedOneProfit = oneProfit;
+  fixedComplementedProfit = complementedProfit;
+  nonPositiveWeightSum = weightN;
+  nonPositiveProfitSum = profitN;
 
   propagateOneChanges(positiveChangeCount, positiveChanges);
   propagateZeroChanges(nonPositiveChangeCount, nonPositiveChanges);

@@ -6,7 +6,8 @@
 //   - the tree upkeep of a request: one subproblem gets every request whole
 //     (its changed paths go through the level queue, or through a sweep of the
 //     whole tree when they are many), a twin gets the same entries one per
-//     request (single-path walks); after every request both must hold the
+//     request (single-path walks), also with long requests on a large
+//     subproblem (the queue's look-ahead); after every request both must hold the
 //     same record, trees equal to sums recomputed from the leaves, and give
 //     the same bounds and the same filter results (lists compared as sets).
 #include <gtest/gtest.h>
@@ -218,6 +219,45 @@ TEST(KpPaths, WholeRequestsAndSingleEntryRequestsAgree) {
       ASSERT_EQ(whole.getUpperBoundFloor(), single.getUpperBoundFloor());
       ASSERT_EQ(whole.boundBelowThreshold(), single.boundBelowThreshold());
       ASSERT_EQ(whole.getUpperBound(), single.getUpperBound());
+      const Findings a = filterOf(whole, n), b = filterOf(single, n);
+      ASSERT_EQ(a.result, b.result);
+      ASSERT_EQ(a.ones, b.ones);
+      ASSERT_EQ(a.zeros, b.zeros);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// A large subproblem with requests of tens to about a thousand entries: the
+// level queue with its look-ahead, on trees too large for the cache.
+TEST(KpPaths, LongRequestsOnALargeSubproblemAgree) {
+  for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 104729);
+    const ll n = 40000;
+    Instance in;
+    for (ll i = 0; i < n; ++i) {
+      in.w.push_back(static_cast<ll>(rng() % 2000) - (seed == 2 ? 500 : -1));
+      in.p.push_back(static_cast<ll>(rng() % 2000) - (seed == 2 ? 500 : -1));
+    }
+    for (ll i = 0; i < n; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
+    for (ll i = 0; i < n; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
+    const unsigned char side = static_cast<unsigned char>(seed & 1);
+    KPSUB whole(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+    KPSUB single(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+    std::vector<ll> order(static_cast<size_t>(n));
+    for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    for (int request = 0; request < 12; ++request) {
+      const ll count = 16 + static_cast<ll>(rng() % 1500);
+      std::shuffle(order.begin(), order.end(), rng);
+      std::vector<unsigned char> codes(static_cast<size_t>(count));
+      for (auto& c : codes) c = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng() % 2);
+      ASSERT_TRUE(whole.update(order.data(), count, codes.data(), 0));
+      for (ll e = 0; e < count; ++e)
+        ASSERT_TRUE(single.update(&order[static_cast<size_t>(e)], 1, &codes[static_cast<size_t>(e)], 0));
+      expectTreesConsistent(whole);
+      expectSameRecord(whole, single);
+      ASSERT_EQ(whole.getUpperBoundFloor(), single.getUpperBoundFloor());
       const Findings a = filterOf(whole, n), b = filterOf(single, n);
       ASSERT_EQ(a.result, b.result);
       ASSERT_EQ(a.ones, b.ones);
