@@ -181,50 +181,63 @@ Findings filterOf(KPSUB& s, ll n) {
   return f;
 }
 
+// One request of count distinct items with random codes (release drawn one
+// time in three), to whole as one request and to single one entry at a time.
+template <class Sub>
+void requestBoth(Sub& whole, Sub& single, std::vector<ll>& order, ll count,
+                 std::mt19937_64& rng) {
+  std::shuffle(order.begin(), order.end(), rng);
+  std::vector<unsigned char> codes(static_cast<size_t>(count));
+  for (auto& c : codes) c = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng() % 2);
+  ASSERT_TRUE(whole.update(order.data(), count, codes.data(), 0));
+  for (ll e = 0; e < count; ++e)
+    ASSERT_TRUE(single.update(&order[static_cast<size_t>(e)], 1, &codes[static_cast<size_t>(e)], 0));
+}
+
+// Twin subproblems through requests of the sizes sizeOf draws, every result
+// compared after each request.
+template <class SizeRule>
+void driveTwins(const Instance& in, unsigned char side, int requests, std::mt19937_64& rng,
+                SizeRule sizeOf) {
+  const ll n = static_cast<ll>(in.w.size());
+  KPSUB whole(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  KPSUB single(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  std::vector<ll> order(static_cast<size_t>(n));
+  for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  for (int request = 0; request < requests; ++request) {
+    requestBoth(whole, single, order, std::min(n, sizeOf()), rng);
+    if (rng() % 8 == 0) {
+      const ll t = in.threshold + static_cast<ll>(rng() % 21) - 10;
+      whole.setNewThreshold(t);
+      single.setNewThreshold(t);
+    }
+    expectTreesConsistent(whole);
+    expectTreesConsistent(single);
+    expectSameRecord(whole, single);
+    ASSERT_EQ(whole.upperBound(), single.upperBound());
+    ASSERT_EQ(whole.getUpperBoundFloor(), single.getUpperBoundFloor());
+    ASSERT_EQ(whole.boundBelowThreshold(), single.boundBelowThreshold());
+    ASSERT_EQ(whole.getUpperBound(), single.getUpperBound());
+    const Findings a = filterOf(whole, n), b = filterOf(single, n);
+    ASSERT_EQ(a.result, b.result);
+    ASSERT_EQ(a.ones, b.ones);
+    ASSERT_EQ(a.zeros, b.zeros);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(KpPaths, WholeRequestsAndSingleEntryRequestsAgree) {
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 rng(seed);
     const Instance in = randomInstance(rng);
     const ll n = static_cast<ll>(in.w.size());
-    const unsigned char side = static_cast<unsigned char>(seed & 1);
-    KPSUB whole(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
-    KPSUB single(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
-    std::vector<ll> order(static_cast<size_t>(n));
-    for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
-
-    for (int request = 0; request < 150; ++request) {
-      // Request sizes: mostly a few entries, now and then most of the items
-      // (the sweep), distinct items, any mix of codes.
+    // Mostly a few entries, now and then most of the items (the sweep).
+    driveTwins(in, static_cast<unsigned char>(seed & 1), 150, rng, [&] {
       const ll r = static_cast<ll>(rng() % 10);
-      ll count = r < 4 ? 1 : r < 8 ? 1 + static_cast<ll>(rng() % 4) : n / 2 + 1;
-      count = std::min(count, n);
-      std::shuffle(order.begin(), order.end(), rng);
-      std::vector<unsigned char> codes(static_cast<size_t>(count));
-      const unsigned char codeTable[] = {0, 1, 255, 255};
-      for (auto& c : codes) c = codeTable[rng() % 4];
-      ASSERT_TRUE(whole.update(order.data(), count, codes.data(), 0));
-      for (ll e = 0; e < count; ++e)
-        ASSERT_TRUE(single.update(&order[static_cast<size_t>(e)], 1, &codes[static_cast<size_t>(e)], 0));
-      if (rng() % 8 == 0) {
-        const ll t = in.threshold + static_cast<ll>(rng() % 21) - 10;
-        whole.setNewThreshold(t);
-        single.setNewThreshold(t);
-      }
-
-      expectTreesConsistent(whole);
-      expectTreesConsistent(single);
-      expectSameRecord(whole, single);
-      ASSERT_EQ(whole.upperBound(), single.upperBound());
-      ASSERT_EQ(whole.getUpperBoundFloor(), single.getUpperBoundFloor());
-      ASSERT_EQ(whole.boundBelowThreshold(), single.boundBelowThreshold());
-      ASSERT_EQ(whole.getUpperBound(), single.getUpperBound());
-      const Findings a = filterOf(whole, n), b = filterOf(single, n);
-      ASSERT_EQ(a.result, b.result);
-      ASSERT_EQ(a.ones, b.ones);
-      ASSERT_EQ(a.zeros, b.zeros);
-      if (HasFatalFailure()) return;
-    }
+      return r < 4 ? 1 : r < 8 ? 1 + static_cast<ll>(rng() % 4) : n / 2 + 1;
+    });
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -242,28 +255,9 @@ TEST(KpPaths, LongRequestsOnALargeSubproblemAgree) {
     }
     for (ll i = 0; i < n; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
     for (ll i = 0; i < n; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
-    const unsigned char side = static_cast<unsigned char>(seed & 1);
-    KPSUB whole(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
-    KPSUB single(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
-    std::vector<ll> order(static_cast<size_t>(n));
-    for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
-    for (int request = 0; request < 12; ++request) {
-      const ll count = 16 + static_cast<ll>(rng() % 1500);
-      std::shuffle(order.begin(), order.end(), rng);
-      std::vector<unsigned char> codes(static_cast<size_t>(count));
-      for (auto& c : codes) c = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng() % 2);
-      ASSERT_TRUE(whole.update(order.data(), count, codes.data(), 0));
-      for (ll e = 0; e < count; ++e)
-        ASSERT_TRUE(single.update(&order[static_cast<size_t>(e)], 1, &codes[static_cast<size_t>(e)], 0));
-      expectTreesConsistent(whole);
-      expectSameRecord(whole, single);
-      ASSERT_EQ(whole.getUpperBoundFloor(), single.getUpperBoundFloor());
-      const Findings a = filterOf(whole, n), b = filterOf(single, n);
-      ASSERT_EQ(a.result, b.result);
-      ASSERT_EQ(a.ones, b.ones);
-      ASSERT_EQ(a.zeros, b.zeros);
-      if (HasFatalFailure()) return;
-    }
+    driveTwins(in, static_cast<unsigned char>(seed & 1), 12, rng,
+               [&] { return 16 + static_cast<ll>(rng() % 1500); });
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -281,12 +275,8 @@ TEST(KpPaths, PropagatorWholeAndSingleEntryRequestsAgree) {
     for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
     for (int request = 0; request < 100; ++request) {
       const ll count = std::min<ll>(n, rng() % 3 == 0 ? n / 2 + 1 : 1 + static_cast<ll>(rng() % 3));
-      std::shuffle(order.begin(), order.end(), rng);
-      std::vector<unsigned char> codes(static_cast<size_t>(count));
-      for (auto& c : codes) c = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng() % 2);
-      ASSERT_TRUE(whole.update(order.data(), count, codes.data(), 0));
-      for (ll e = 0; e < count; ++e)
-        ASSERT_TRUE(single.update(&order[static_cast<size_t>(e)], 1, &codes[static_cast<size_t>(e)], 0));
+      requestBoth(whole, single, order, count, rng);
+      if (HasFatalFailure()) return;
       expectSameRecord(*whole.primarySub, *single.primarySub);
       expectSameRecord(*whole.complementSub, *single.complementSub);
       ASSERT_EQ(whole.getUpperBoundProfitFloor(), single.getUpperBoundProfitFloor());
