@@ -195,7 +195,10 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
 
     bool rightEdge = false;
     long long PA = 0, WA = 0;  // through-sums of the pointer node at the right edge
-    if (static_cast<double>(Wj) > doubleAccuracy) {
+    // An integral weight passes the test against doubleAccuracy exactly when
+    // it is at least 1.
+    const bool weighted = Wj > 0;
+    if (weighted) {
       long long c = node;
       PA = pbc + profitSum[c];
       WA = wbc + weightSum[c];
@@ -277,7 +280,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         listMustBeOne(*this, j, ones, zeros, oc, zc);
       } else {
         scanLimit = std::max(scanLimit, Wj);
-        if (static_cast<double>(Wj) > doubleAccuracy) {
+        if (weighted) {
           const double ejd = freeEfficiency[j];
           const double ekd = freeEfficiency[k];
           const double left = differenceAsDouble(C, wb);
