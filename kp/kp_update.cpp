@@ -71,7 +71,7 @@ struct NonPositiveTree {
 // A single path is walked without the queue, and so many paths that they
 // cover most of the tree are replaced by one sweep over every inner node.
 template <class Trees>
-void propagate(const Trees& t, unsigned char* queued, long long firstLeaf, int depth,
+void propagate(const Trees t, unsigned char* queued, long long firstLeaf, int depth,
                long long nodeCount, long long* nodes) {
   if (nodeCount == 1) {
     long long v = nodes[0];
