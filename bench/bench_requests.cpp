@@ -8,6 +8,7 @@
 // exact bounds) to show it.
 //
 //   bench_requests [--smoke] [--sizes N,N,...] [--requests K] [--rounds R]
+//                  [--slack S] [--class uncorrelated|strongly]
 //
 // Prints a markdown table: per size and class the nanoseconds per request (the
 // least of R rounds over the same sequence), the mean number of free items,
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
   long long requestsOverride = 0;
   int rounds = 3;
   double slack = 0.01;
+  std::string only;  // "uncorrelated" or "strongly": one class only
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "--smoke") {
@@ -161,6 +163,8 @@ int main(int argc, char** argv) {
       if (sizes.empty()) return 2;
     } else if (arg == "--requests" && a + 1 < argc) {
       requestsOverride = std::atoll(argv[++a]);
+    } else if (arg == "--class" && a + 1 < argc) {
+      only = argv[++a];
     } else if (arg == "--slack" && a + 1 < argc) {
       slack = std::atof(argv[++a]);
     } else if (arg == "--rounds" && a + 1 < argc) {
@@ -168,7 +172,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: bench_requests [--smoke] [--sizes N,N,...] [--requests K] "
-                   "[--rounds R] [--slack S]\n");
+                   "[--rounds R] [--slack S] [--class uncorrelated|strongly]\n");
       return 2;
     }
   }
@@ -181,6 +185,8 @@ int main(int argc, char** argv) {
                                           kpgen::InstanceClass::StronglyCorrelated};
   for (long long n : sizes) {
     for (kpgen::InstanceClass kind : classes) {
+      const bool strongly = kind == kpgen::InstanceClass::StronglyCorrelated;
+      if (!only.empty() && only != (strongly ? "strongly" : "uncorrelated")) continue;
       kpgen::Recipe recipe;
       recipe.kind = kind;
       recipe.n = n;
