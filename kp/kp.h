@@ -12,7 +12,8 @@
 //   kp_update.cpp      fixing and releasing items, tree upkeep
 //   kp_filter.cpp      filter entry and the stop item shared by two subproblems
 //   kp_filter_zero.cpp filtering non-positive items to zero
-//   kp_filter_one.cpp  filtering positive items to one
+//   kp_filter_one.cpp  filtering positive items to one (its exact comparisons
+//                      in kp_exact.h, internal)
 //   kp_reference.cpp   plain probing checks of the two filters
 //   kp_cuts.cpp        extended and rounded cover cuts
 //

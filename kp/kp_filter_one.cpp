@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "kp/kp.h"
+#include "kp/kp_exact.h"
 
 namespace {
 
@@ -36,19 +37,24 @@ inline void listMustBeOne(const KPSUB& s, long long position, long long* ones, l
 // pointer then stopped a block short and a forced item went unlisted, or the
 // leaf test listed an item whose relaxation without it meets T exactly.
 struct Ratio {
-  i128 num, den;
-  bool exact;  // a free position of positive weight
+  long long num, den;
+  long long band;  // the tolerance 1e-8 in units of 1 / den (see below)
+  bool exact;      // a free position of positive weight
 };
 
-inline Ratio efficiencyOf(const KPSUB& s, long long position) {
-  if (s.fixState[position] == 255 && s.freeWeight[position] > 0)
-    return {s.freeProfit[position], s.freeWeight[position], true};
-  return {static_cast<i128>(inf), 1, false};
-}
-
 // The tolerance 1e-8 in units of 1 / den: a + 1e-8 >= b / den holds for
-// integers a, b exactly when a * den + floor(1e-8 * den) >= b.
-inline i128 band(const Ratio& e) { return e.den / 100000000; }
+// integers a, b exactly when a * den + floor(1e-8 * den) >= b. Formed once
+// per ratio in 64 bits; below 10^8 it is 0 and no division is needed.
+inline long long bandOf(long long den) { return den < 100000000 ? 0 : den / 100000000; }
+
+inline Ratio efficiencyOf(const KPSUB& s, long long position) {
+  // A fixed position has free weight 0, so the weight alone tells.
+  if (s.freeWeight[position] > 0) {
+    const long long w = s.freeWeight[position];
+    return {s.freeProfit[position], w, bandOf(w), true};
+  }
+  return {inf, 1, 0, false};
+}
 
 // Height of a node above the leaf level of a tree whose first leaf is firstLeaf.
 inline int heightOf(long long node, long long firstLeaf) {
@@ -57,32 +63,61 @@ inline int heightOf(long long node, long long firstLeaf) {
   return h;
 }
 
+// The candidate walk of the one filter on the Max Weight P tree, on copies of
+// the members it reads: the filter's stores into the caller's lists are long
+// long stores, which may alias any long long member, so members read in the
+// loop would be read again after every listed item.
+struct CandidateWalk {
+  const long long* maxWeight;
+  const int* borderMark;
+  long long firstLeaf, lastNode, criticalNode, past;  // past: returned when none is left
+  long long cursor;
+
+  // The next position after the cursor heavier than weightLimit, within the
+  // critical item's reach; past when there is none.
+  long long next(long long weightLimit) {
+    const long long F = firstLeaf;
+    int h = 0;
+    long long v = cursor;
+    if (v == lastNode) return past;
+    cursor = ++v;
+    if (maxWeight[v] > weightLimit) return v - F;
+    for (;;) {
+      if (borderMark[v] == 1) return past;
+      // The block of v already reaches behind the critical item's leaf.
+      if (((v + 1) << h) - 1 > criticalNode) return past;
+      if (maxWeight[v + 1] > weightLimit) break;
+      v /= 2;
+      ++h;
+      cursor = v;
+    }
+    cursor = ++v;
+    // Left child first, so that the leftmost qualifying position is found.
+    while (v < F) {
+      v = (maxWeight[2 * v] > weightLimit) ? 2 * v : 2 * v + 1;
+      cursor = v;
+    }
+    return v - F;
+  }
+};
+
+// C - wb as a double: the 64-bit difference when it is one (the same value,
+// rounded the same way), else the 128-bit one.
+inline double differenceAsDouble(long long a, long long b) {
+  long long d;
+  if (!__builtin_sub_overflow(a, b, &d)) return static_cast<double>(d);
+  return static_cast<double>(static_cast<i128>(a) - b);
+}
+
 }  // namespace
 
 long long KPSUB::nextOneFilterItem(long long weightLimit) {
-  const long long F = positiveFirstLeaf;
   borderMarkP[1] = 1;
-  int h = 0;
-  long long v = oneFilterCursor;
-  if (v == positiveLastNode) return positiveCount + 1;
-  oneFilterCursor = ++v;
-  if (maxWeightP[v] > weightLimit) return v - F;
-  for (;;) {
-    if (borderMarkP[v] == 1) return positiveCount + 1;
-    // The block of v already reaches behind the critical item's leaf.
-    if (((v + 1) << h) - 1 > criticalNode) return positiveCount + 1;
-    if (maxWeightP[v + 1] > weightLimit) break;
-    v /= 2;
-    ++h;
-    oneFilterCursor = v;
-  }
-  oneFilterCursor = ++v;
-  // Left child first, so that the leftmost qualifying position is found.
-  while (v < F) {
-    v = (maxWeightP[2 * v] > weightLimit) ? 2 * v : 2 * v + 1;
-    oneFilterCursor = v;
-  }
-  return v - F;
+  CandidateWalk walk{maxWeightP, borderMarkP, positiveFirstLeaf, positiveLastNode,
+                     criticalNode, positiveCount + 1, oneFilterCursor};
+  const long long j = walk.next(weightLimit);
+  oneFilterCursor = walk.cursor;
+  return j;
 }
 
 long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCount,
@@ -94,81 +129,103 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   const long long F = positiveFirstLeaf;
   const long long C = residualCapacity;
   const long long T = residualThreshold;
+  const long long critical = criticalPosition;
+  const long long lastNode = positiveLastNode;
+  const long long stop = filterStop;
+  const long long* const profitOf = freeProfit;
+  const long long* const weightOf = freeWeight;
+  const long long* const profitSum = profitTree;
+  const long long* const weightSum = weightTree;
+  const int* const border = borderMarkP;
   long long scanLimit = -1;
   borderMarkP[1] = 1;
   long long j = positiveLeafBegin - F;
   const long long savedProfit = profitBeforeCritical;
   const long long savedWeight = weightBeforeCritical;
+  CandidateWalk walk{maxWeightP, borderMarkP, F, lastNode, criticalNode, positiveCount + 1,
+                     positiveLeafBegin};
+  long long examined = examinedCount;
+  long long oc = onesCount, zc = zerosCount;
   filterNode = criticalNode;
 
-  if (criticalPosition >= positiveCount) {
+  if (critical >= positiveCount) {
     // Every free positive item fits: leaving one out costs exactly its profit.
-    while (j < positiveCount) {
-      if (j == filterStop) {
+    const long long count = positiveCount;
+    while (j < count) {
+      if (j == stop) {
         filterStop = -1;
         break;
       }
-      ++examinedCount;
+      ++examined;
       // lpBound is the exact free profit savedProfit, rounded; compared
       // exactly, since beyond 2^53 the rounding can decide a tie.
-      if (static_cast<i128>(T) > static_cast<i128>(savedProfit) - freeProfit[j])
-        listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
+      if (static_cast<i128>(T) > static_cast<i128>(savedProfit) - profitOf[j])
+        listMustBeOne(*this, j, ones, zeros, oc, zc);
       else
-        scanLimit = std::max(scanLimit, freeWeight[j]);
-      j = nextOneFilterItem(scanLimit);
+        scanLimit = std::max(scanLimit, weightOf[j]);
+      j = walk.next(scanLimit);
     }
-    return (onesCount + zerosCount) - start;
+    oneFilterCursor = walk.cursor;
+    examinedCount = examined;
+    onesCount = oc;
+    zerosCount = zc;
+    return (oc + zc) - start;
   }
 
-  while (j <= criticalPosition) {
-    if (j == filterStop) {
+  // The pointer: a node and the free sums ahead of its block.
+  long long node = criticalNode;
+  long long pbc = savedProfit;
+  long long wbc = savedWeight;
+  while (j <= critical) {
+    if (j == stop) {
       filterStop = -1;
       break;
     }
-    ++examinedCount;
+    ++examined;
 
-    const long long Pj = freeProfit[j];
-    const long long Wj = freeWeight[j];
+    const long long Pj = profitOf[j];
+    const long long Wj = weightOf[j];
     const Ratio ej = efficiencyOf(*this, j);
     // A block end with through-sums (P, W) is affordable for j when taking
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
     auto affordable = [&](long long P, long long W) {
-      return (static_cast<i128>(P) - T) * ej.den + band(ej) >= (static_cast<i128>(W) - C) * ej.num;
+      return kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
     };
 
     bool rightEdge = false;
     long long PA = 0, WA = 0;  // through-sums of the pointer node at the right edge
-    bool descend = true;
-    if (static_cast<double>(Wj) > doubleAccuracy) {
-      long long c = filterNode;
-      PA = profitBeforeCritical + profitTree[c];
-      WA = weightBeforeCritical + weightTree[c];
+    // An integral weight passes the test against doubleAccuracy exactly when
+    // it is at least 1.
+    const bool weighted = Wj > 0;
+    if (weighted) {
+      long long c = node;
+      PA = pbc + profitSum[c];
+      WA = wbc + weightSum[c];
       if (affordable(PA, WA)) {
         for (;;) {
-          if (borderMarkP[c] == 1) {
+          if (border[c] == 1) {
             rightEdge = true;
-            descend = false;
             break;
           }
-          const long long PA2 = PA + profitTree[c + 1];
-          const long long WA2 = WA + weightTree[c + 1];
+          const long long PA2 = PA + profitSum[c + 1];
+          const long long WA2 = WA + weightSum[c + 1];
           if (affordable(PA2, WA2)) {
             if (c & 1) {
               // The parent's block starts one block further ahead.
-              profitBeforeCritical -= profitTree[c - 1];
-              weightBeforeCritical -= weightTree[c - 1];
+              pbc -= profitSum[c - 1];
+              wbc -= weightSum[c - 1];
             } else {
               // The parent's block ends where c + 1 ends.
               PA = PA2;
               WA = WA2;
             }
             c /= 2;
-            filterNode = c;
+            node = c;
           } else {
-            filterNode = c + 1;
-            profitBeforeCritical = PA;
-            weightBeforeCritical = WA;
+            node = c + 1;
+            pbc = PA;
+            wbc = WA;
             break;
           }
         }
@@ -179,7 +236,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       // Everything behind the pointer fits once j is left out; what is left
       // is the free profit of all other positive items.
       if (PA - Pj < T) {
-        listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
+        listMustBeOne(*this, j, ones, zeros, oc, zc);
       } else {
         const i128 X = static_cast<i128>(WA) - C;
         // An excess beyond the 64-bit range (a capacity far below 0) is no
@@ -187,28 +244,29 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         if (X <= static_cast<i128>(LLONG_MAX)) scanLimit = std::max(scanLimit, static_cast<long long>(X));
         scanLimit = std::max(scanLimit, Wj);
       }
-    } else if (descend) {
-      long long v = filterNode;
+    } else {
+      long long v = node;
       int h = heightOf(v, F);
+      // The direction at each level is as good as random, so the step is
+      // written as selections rather than branches.
+      long long pb = pbc;
+      long long wb = wbc;
       while (v < F) {
-        const long long PL = profitBeforeCritical + profitTree[2 * v];
-        const long long WL = weightBeforeCritical + weightTree[2 * v];
+        const long long PL = pb + profitSum[2 * v];
+        const long long WL = wb + weightSum[2 * v];
         --h;
         // A right child that holds no leaf is never entered: its left
         // sibling's end is the end of the whole order.
-        const bool rightHoldsLeaf = ((2 * v + 1) << h) <= positiveLastNode;
-        if (!rightHoldsLeaf || !affordable(PL, WL)) {
-          v = 2 * v;
-        } else {
-          v = 2 * v + 1;
-          profitBeforeCritical = PL;
-          weightBeforeCritical = WL;
-        }
-        filterNode = v;
+        const bool rightHoldsLeaf = ((2 * v + 1) << h) <= lastNode;
+        const bool right = rightHoldsLeaf & affordable(PL, WL);
+        v = 2 * v + static_cast<long long>(right);
+        pb = right ? PL : pb;
+        wb = right ? WL : wb;
       }
+      node = v;
+      pbc = pb;
+      wbc = wb;
       const long long k = v - F;
-      const long long pb = profitBeforeCritical;
-      const long long wb = weightBeforeCritical;
       const Ratio ek = efficiencyOf(*this, k);
       // Without j, the items ahead of k and at most C - wb + Wj of capacity
       // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
@@ -216,17 +274,16 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       // positive weight; a fixed or weightless leaf (efficiency 2^62) gives
       // none, and j is listed there only when no completion respects the
       // capacity at all.
-      const i128 room = static_cast<i128>(C) - wb + Wj;
-      const bool listed = (ek.exact || C < 0) &&
-                          (static_cast<i128>(T) - pb + Pj) * ek.den > room * ek.num + band(ek);
+      const bool listed =
+          (ek.exact || C < 0) && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
       if (listed) {
-        listMustBeOne(*this, j, ones, zeros, onesCount, zerosCount);
+        listMustBeOne(*this, j, ones, zeros, oc, zc);
       } else {
         scanLimit = std::max(scanLimit, Wj);
-        if (static_cast<double>(Wj) > doubleAccuracy) {
+        if (weighted) {
           const double ejd = freeEfficiency[j];
           const double ekd = freeEfficiency[k];
-          const double left = static_cast<double>(static_cast<i128>(C) - wb);
+          const double left = differenceAsDouble(C, wb);
           const double numerator = static_cast<double>(pb) + left * ejd - static_cast<double>(T);
           const double denominator = ejd - ekd;
           if (denominator == 0.0) {
@@ -244,12 +301,15 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         }
       }
     }
-    j = nextOneFilterItem(scanLimit);
+    j = walk.next(scanLimit);
   }
 
+  examinedCount = examined;
+  onesCount = oc;
+  zerosCount = zc;
   filterNode = criticalNode;
   oneFilterCursor = positiveLeafBegin;
   profitBeforeCritical = savedProfit;
   weightBeforeCritical = savedWeight;
-  return (onesCount + zerosCount) - start;
+  return (oc + zc) - start;
 }

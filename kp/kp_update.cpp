@@ -16,6 +16,98 @@ inline unsigned char targetState(unsigned char code, unsigned char isComplemente
   return code;
 }
 
+// The trees of one group as plain locals: the queue marks are bytes, and a
+// byte store may alias any member, so reading the members in the loops would
+// reload them after every mark.
+struct PositiveTrees {
+  long long* profit;
+  long long* weight;
+  long long* maxWeight;
+  long long lastNode;
+
+  // An inner node from its children; the last inner node may have a left child only.
+  void recompute(long long v) const {
+    const long long left = 2 * v;
+    if (left == lastNode) {
+      profit[v] = profit[left];
+      weight[v] = weight[left];
+      maxWeight[v] = maxWeight[left];
+    } else {
+      profit[v] = profit[left] + profit[left + 1];
+      weight[v] = weight[left] + weight[left + 1];
+      maxWeight[v] = std::max(maxWeight[left], maxWeight[left + 1]);
+    }
+  }
+
+  void prefetch(long long v) const {
+    __builtin_prefetch(profit + 2 * v);
+    __builtin_prefetch(weight + 2 * v);
+    __builtin_prefetch(maxWeight + 2 * v);
+    __builtin_prefetch(profit + v, 1);
+    __builtin_prefetch(weight + v, 1);
+    __builtin_prefetch(maxWeight + v, 1);
+  }
+};
+
+struct NonPositiveTree {
+  long long* maxWeight;
+  long long lastNode;
+
+  void recompute(long long v) const {
+    const long long left = 2 * v;
+    maxWeight[v] =
+        left == lastNode ? maxWeight[left] : std::max(maxWeight[left], maxWeight[left + 1]);
+  }
+
+  void prefetch(long long v) const {
+    __builtin_prefetch(maxWeight + 2 * v);
+    __builtin_prefetch(maxWeight + v, 1);
+  }
+};
+
+// The parents of the queued nodes level by level. All leaves lie on one level,
+// so a pass holds nodes of one level only; the parents for the next pass are
+// written over the front of the list, which never overtakes the reading index.
+// A single path is walked without the queue, and so many paths that they
+// cover most of the tree are replaced by one sweep over every inner node.
+template <class Trees>
+void propagate(const Trees t, unsigned char* queued, long long firstLeaf, int depth,
+               long long nodeCount, long long* nodes) {
+  if (nodeCount == 1) {
+    long long v = nodes[0];
+    queued[v] = 0;
+    for (;; v /= 2) {
+      t.recompute(v);
+      if (v == 1) return;
+    }
+  }
+  if (2 * nodeCount * depth >= firstLeaf) {
+    for (long long k = 0; k < nodeCount; ++k) queued[nodes[k]] = 0;
+    for (long long v = t.lastNode / 2; v >= 1; --v) t.recompute(v);
+    return;
+  }
+  // On a large tree the nodes of a pass lie far apart: their records are
+  // asked for a few nodes ahead.
+  const bool prefetching = t.lastNode >= 65536;
+  while (nodeCount > 0) {
+    long long m = 0;
+    for (long long k = 0; k < nodeCount; ++k) {
+      if (prefetching && k + 8 < nodeCount) {
+        t.prefetch(nodes[k + 8]);
+        __builtin_prefetch(queued + nodes[k + 8] / 2, 1);
+      }
+      const long long v = nodes[k];
+      queued[v] = 0;
+      t.recompute(v);
+      if (v > 1 && !queued[v / 2]) {
+        queued[v / 2] = 1;
+        nodes[m++] = v / 2;
+      }
+    }
+    nodeCount = m;
+  }
+}
+
 }  // namespace
 
 bool KPSUB::update(const long long* itemNumbers, long long entryCount,
@@ -39,162 +131,197 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   boundValid = false;
 
   // One processed entry queues at most one parent, in one of the two lists.
-  // A length whose byte size cannot be represented counts as a failed
-  // allocation: new[] would throw for it even in its nothrow form.
-  const unsigned long long maxLength = ~0ULL / (2 * sizeof(long long));
-  long long* positiveChanges = nullptr;
-  long long* nonPositiveChanges = nullptr;
-  if (static_cast<unsigned long long>(entryCount) <= maxLength) {
-    const std::size_t listLength = static_cast<std::size_t>(entryCount);
-    positiveChanges = new (std::nothrow) long long[listLength];
-    nonPositiveChanges = new (std::nothrow) long long[listLength];
+  // A search's requests are short: their lists live on the stack, and only a
+  // longer request takes them from the heap. A length whose byte size cannot
+  // be represented counts as a failed allocation: new[] would throw for it
+  // even in its nothrow form.
+  constexpr long long shortRequest = 64;
+  long long positiveLocal[shortRequest];
+  long long nonPositiveLocal[shortRequest];
+  long long* positiveChanges = positiveLocal;
+  long long* nonPositiveChanges = nonPositiveLocal;
+  const bool onHeap = entryCount > shortRequest;
+  if (onHeap) {
+    const unsigned long long maxLength = ~0ULL / (2 * sizeof(long long));
+    positiveChanges = nullptr;
+    nonPositiveChanges = nullptr;
+    if (static_cast<unsigned long long>(entryCount) <= maxLength) {
+      const std::size_t listLength = static_cast<std::size_t>(entryCount);
+      positiveChanges = new (std::nothrow) long long[listLength];
+      nonPositiveChanges = new (std::nothrow) long long[listLength];
+    }
+    if (!positiveChanges || !nonPositiveChanges) error(nullptr, 0, "Set -> Out of Memory!", 999);
   }
-  if (!positiveChanges || !nonPositiveChanges) error(nullptr, 0, "Set -> Out of Memory!", 999);
   long long positiveChangeCount = 0;
   long long nonPositiveChangeCount = 0;
 
   const double fixedEfficiency = static_cast<double>(inf);
 
+  // The loop works on locals: its byte stores (states, queue marks) may alias
+  // any member, which would otherwise be read again after each of them.
+  const long long* const position = positionOf;
+  const unsigned char* const isComplemented = complemented;
+  unsigned char* const state = fixState;
+  const long long* const weightOf = baseWeight;
+  const long long* const profitOf = baseProfit;
+  long long* const weightFree = freeWeight;
+  long long* const profitFree = freeProfit;
+  double* const efficiencyFree = freeEfficiency;
+  const long long positives = positiveCount;
+  const long long firstP = positiveFirstLeaf;
+  const long long firstN = nonPositiveFirstLeaf;
+  long long* const profitP = profitTree;
+  long long* const weightP = weightTree;
+  long long* const maxP = maxWeightP;
+  long long* const maxN = maxWeightN;
+  unsigned char* const markP = queuedP;
+  unsigned char* const markN = queuedN;
+  const bool keepN = complementSide != 0;
+  long long capacityLeft = residualCapacity;
+  long long thresholdLeft = residualThreshold;
+  long long oneProfit = fixedOneProfit;
+  long long complementedProfit = fixedComplementedProfit;
+  long long weightN = nonPositiveWeightSum;
+  long long profitN = nonPositiveProfitSum;
+
+  // A long request on a large subproblem touches records far apart: they are
+  // asked for a few entries ahead, the item's records first, its position's
+  // once the item's are in.
+  const bool prefetching = entryCount >= 16 && itemCount >= 32768;
   for (long long e = 0; e < entryCount; ++e) {
+    if (prefetching) {
+      if (e + 16 < entryCount) {
+        const long long ahead = itemNumbers[e + 16];
+        __builtin_prefetch(position + ahead);
+        __builtin_prefetch(isComplemented + ahead);
+      }
+      if (e + 8 < entryCount) {
+        const long long q = position[itemNumbers[e + 8]];
+        __builtin_prefetch(state + q);
+        __builtin_prefetch(weightOf + q);
+        __builtin_prefetch(profitOf + q);
+        __builtin_prefetch(weightFree + q, 1);
+        __builtin_prefetch(profitFree + q, 1);
+        __builtin_prefetch(efficiencyFree + q, 1);
+        if (q < positives) {
+          __builtin_prefetch(baseEfficiency + q);
+          __builtin_prefetch(profitP + firstP + q, 1);
+          __builtin_prefetch(weightP + firstP + q, 1);
+          __builtin_prefetch(maxP + firstP + q, 1);
+          __builtin_prefetch(markP + (firstP + q) / 2, 1);
+        }
+      }
+    }
     const long long item = itemNumbers[e];
-    const long long p = positionOf[item];
-    const unsigned char s = fixState[p];
-    const unsigned char c = complemented[item];
+    const long long p = position[item];
+    const unsigned char s = state[p];
+    const unsigned char c = isComplemented[item];
     const unsigned char t = targetState(codes[e], c);
     if (t == s) continue;
 
-    const long long W = baseWeight[p];
-    const long long P = baseProfit[p];
-    const bool positive = p < positiveCount;
+    const long long W = weightOf[p];
+    const long long P = profitOf[p];
+    const bool positive = p < positives;
 
     if (t == 1) {
-      residualCapacity -= W;
-      residualThreshold -= P;
+      capacityLeft -= W;
+      thresholdLeft -= P;
     }
     if (s == 1) {
-      residualCapacity += W;
-      residualThreshold += P;
+      capacityLeft += W;
+      thresholdLeft += P;
     }
 
     // The caller's x is 1 where y = 1 for a plain item and where y = 0 for a
     // complemented one; the caller's profit of a complemented item is -P.
     if (c == 0) {
-      if (t == 1) fixedOneProfit += P;
-      if (s == 1) fixedOneProfit -= P;
+      if (t == 1) oneProfit += P;
+      if (s == 1) oneProfit -= P;
     } else {
-      if (t == 0) fixedOneProfit -= P;
-      if (s == 0) fixedOneProfit += P;
-      if (s == 255) fixedComplementedProfit += P;
-      if (t == 255) fixedComplementedProfit -= P;
+      if (t == 0) oneProfit -= P;
+      if (s == 0) oneProfit += P;
+      if (s == 255) complementedProfit += P;
+      if (t == 255) complementedProfit -= P;
     }
 
     long long leaf;
     if (positive) {
-      leaf = positiveFirstLeaf + p;
+      leaf = firstP + p;
       if (s == 255) {
-        freeWeight[p] = 0;
-        freeProfit[p] = 0;
-        freeEfficiency[p] = fixedEfficiency;
-        profitTree[leaf] = 0;
-        weightTree[leaf] = 0;
-        maxWeightP[leaf] = 0;
+        weightFree[p] = 0;
+        profitFree[p] = 0;
+        efficiencyFree[p] = fixedEfficiency;
+        profitP[leaf] = 0;
+        weightP[leaf] = 0;
+        maxP[leaf] = 0;
       } else if (t == 255) {
-        freeWeight[p] = W;
-        freeProfit[p] = P;
-        freeEfficiency[p] = baseEfficiency[p];
-        profitTree[leaf] = P;
-        weightTree[leaf] = W;
-        maxWeightP[leaf] = W;
+        weightFree[p] = W;
+        profitFree[p] = P;
+        efficiencyFree[p] = baseEfficiency[p];
+        profitP[leaf] = P;
+        weightP[leaf] = W;
+        maxP[leaf] = W;
       }
     } else {
-      leaf = nonPositiveFirstLeaf + p - positiveCount;
+      leaf = firstN + p - positives;
       if (s == 255) {
-        freeWeight[p] = 0;
-        freeProfit[p] = 0;
-        nonPositiveWeightSum -= W;
-        nonPositiveProfitSum -= P;
-        if (complementSide) maxWeightN[leaf] = 0;
+        weightFree[p] = 0;
+        profitFree[p] = 0;
+        weightN -= W;
+        profitN -= P;
+        if (keepN) maxN[leaf] = 0;
       } else if (t == 255) {
-        freeWeight[p] = W;
-        freeProfit[p] = P;
-        nonPositiveWeightSum += W;
-        nonPositiveProfitSum += P;
-        if (complementSide) maxWeightN[leaf] = W;
+        weightFree[p] = W;
+        profitFree[p] = P;
+        weightN += W;
+        profitN += P;
+        if (keepN) maxN[leaf] = W;
       }
     }
 
-    fixState[p] = t;
+    state[p] = t;
 
     // The parent is queued even for a 0 <-> 1 move that left the leaf as it
     // was; the marks keep it to one recomputation per request.
     if (leaf > 1) {
       const long long parent = leaf / 2;
       if (positive) {
-        if (!queuedP[parent]) {
-          queuedP[parent] = 1;
+        if (!markP[parent]) {
+          markP[parent] = 1;
           positiveChanges[positiveChangeCount++] = parent;
         }
-      } else if (complementSide) {
-        if (!queuedN[parent]) {
-          queuedN[parent] = 1;
+      } else if (keepN) {
+        if (!markN[parent]) {
+          markN[parent] = 1;
           nonPositiveChanges[nonPositiveChangeCount++] = parent;
         }
       }
     }
   }
 
+  residualCapacity = capacityLeft;
+  residualThreshold = thresholdLeft;
+  fixedOneProfit = oneProfit;
+  fixedComplementedProfit = complementedProfit;
+  nonPositiveWeightSum = weightN;
+  nonPositiveProfitSum = profitN;
+
   propagateOneChanges(positiveChangeCount, positiveChanges);
   propagateZeroChanges(nonPositiveChangeCount, nonPositiveChanges);
 
-  delete[] positiveChanges;
-  delete[] nonPositiveChanges;
+  if (onHeap) {
+    delete[] positiveChanges;
+    delete[] nonPositiveChanges;
+  }
   return true;
 }
 
-// One pass per tree level. All leaves lie on one level, so a pass holds nodes
-// of one level only; the parents for the next pass are written over the front
-// of the list, which never overtakes the reading index.
 void KPSUB::propagateOneChanges(long long nodeCount, long long* nodes) {
-  while (nodeCount > 0) {
-    long long m = 0;
-    for (long long k = 0; k < nodeCount; ++k) {
-      const long long v = nodes[k];
-      queuedP[v] = 0;
-      const long long left = 2 * v;
-      if (left == positiveLastNode) {
-        profitTree[v] = profitTree[left];
-        weightTree[v] = weightTree[left];
-        maxWeightP[v] = maxWeightP[left];
-      } else {
-        profitTree[v] = profitTree[left] + profitTree[left + 1];
-        weightTree[v] = weightTree[left] + weightTree[left + 1];
-        maxWeightP[v] = std::max(maxWeightP[left], maxWeightP[left + 1]);
-      }
-      if (v > 1 && !queuedP[v / 2]) {
-        queuedP[v / 2] = 1;
-        nodes[m++] = v / 2;
-      }
-    }
-    nodeCount = m;
-  }
+  const PositiveTrees t{profitTree, weightTree, maxWeightP, positiveLastNode};
+  propagate(t, queuedP, positiveFirstLeaf, positiveDepth, nodeCount, nodes);
 }
 
 void KPSUB::propagateZeroChanges(long long nodeCount, long long* nodes) {
-  while (nodeCount > 0) {
-    long long m = 0;
-    for (long long k = 0; k < nodeCount; ++k) {
-      const long long v = nodes[k];
-      queuedN[v] = 0;
-      const long long left = 2 * v;
-      if (left == nonPositiveLastNode)
-        maxWeightN[v] = maxWeightN[left];
-      else
-        maxWeightN[v] = std::max(maxWeightN[left], maxWeightN[left + 1]);
-      if (v > 1 && !queuedN[v / 2]) {
-        queuedN[v / 2] = 1;
-        nodes[m++] = v / 2;
-      }
-    }
-    nodeCount = m;
-  }
+  const NonPositiveTree t{maxWeightN, nonPositiveLastNode};
+  propagate(t, queuedN, nonPositiveFirstLeaf, nonPositiveDepth, nodeCount, nodes);
 }

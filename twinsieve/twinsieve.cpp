@@ -9,6 +9,13 @@
 #include "kp/kp.h"
 #include "utilbox/utilbox.h"
 
+namespace {
+
+// Code lists up to this length (a search's requests) are kept on the stack.
+constexpr long long shortRequest = 256;
+
+}  // namespace
+
 Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
                      const long long* profits, long long capacity_, long long profitThreshold_)
     : examinedCount(0),
@@ -59,14 +66,17 @@ long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCo
 
   const long long newOnes = onesCount - onesOnEntry;
   const long long newZeros = zerosCount - zerosOnEntry;
-  // Sized from the counts, so the codes cover exactly the entries handed on.
-  unsigned char* codes = new unsigned char[newOnes + newZeros];
+  // Sized from the counts, so the codes cover exactly the entries handed on;
+  // a short list of findings keeps them on the stack.
+  const long long codeCount = newOnes + newZeros;
+  unsigned char local[shortRequest];
+  unsigned char* codes = codeCount <= shortRequest ? local : new unsigned char[codeCount];
   for (long long k = 0; k < newOnes; ++k) codes[k] = 1;
-  for (long long k = newOnes; k < newOnes + newZeros; ++k) codes[k] = 0;
+  for (long long k = newOnes; k < codeCount; ++k) codes[k] = 0;
 
   bool accepted = update(ones + onesOnEntry, newOnes, codes, 1);
   if (accepted) accepted = update(zeros + zerosOnEntry, newZeros, codes + newOnes, 1);
-  delete[] codes;
+  if (codes != local) delete[] codes;
   if (!accepted) return -1;
   return onesCount + zerosCount;
 }
@@ -75,7 +85,9 @@ bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
                        const unsigned char* codes, unsigned char diving) {
   if (!primarySub->update(itemNumbers, entryCount, codes, diving)) return false;
 
-  unsigned char* complementCodes = new unsigned char[entryCount];
+  unsigned char local[shortRequest];
+  unsigned char* complementCodes =
+      entryCount <= shortRequest ? local : new unsigned char[entryCount];
   for (long long k = 0; k < entryCount; ++k) {
     if (codes[k] == 0)
       complementCodes[k] = 1;
@@ -85,7 +97,7 @@ bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
       complementCodes[k] = 255;
   }
   const bool accepted = complementSub->update(itemNumbers, entryCount, complementCodes, diving);
-  delete[] complementCodes;
+  if (complementCodes != local) delete[] complementCodes;
   return accepted;
 }
 

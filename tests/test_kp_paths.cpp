@@ -1,0 +1,306 @@
+// test_kp_paths.cpp - the core's alternative code paths held against each
+// other on the same inputs:
+//   - the exact comparisons of the one filter, formed in 64 bits with an
+//     overflow check, against the same forms in 128 bits, on operands of
+//     every magnitude;
+//   - the tree upkeep of a request: one subproblem gets every request whole
+//     (its changed paths go through the level queue, or through a sweep of the
+//     whole tree when they are many), a twin gets the same entries one per
+//     request (single-path walks), also with long requests on a large
+//     subproblem (the queue's look-ahead); after every request both must hold the
+//     same record, trees equal to sums recomputed from the leaves, and give
+//     the same bounds and the same filter results (lists compared as sets).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kp/kp.h"
+#include "kp/kp_exact.h"
+#include "twinsieve/twinsieve.h"
+
+namespace {
+
+using ll = long long;
+using i128 = __int128;
+
+// A value of a magnitude drawn from a table: small, around 2^31, around
+// 2^53, around 2^62, and up to limit (with its sign), so that products fall
+// on both sides of the 64-bit range.
+ll magnitudeValue(std::mt19937_64& rng, ll limit) {
+  static const ll scales[] = {10, 1000, 1LL << 31, 1LL << 53, 1LL << 62};
+  ll v;
+  switch (rng() % 7) {
+    case 5:
+      v = limit - static_cast<ll>(rng() % 3);
+      break;
+    case 6:
+      v = static_cast<ll>(rng() % 3);
+      break;
+    default: {
+      const ll s = std::min(limit, scales[rng() % 5]);
+      v = static_cast<ll>(rng() % static_cast<std::uint64_t>(s)) + 1;
+    }
+  }
+  return (rng() & 1) ? -v : v;
+}
+
+TEST(KpPaths, NarrowAndWideComparisonsAgree) {
+  std::mt19937_64 rng(20261218);
+  for (int k = 0; k < 400000; ++k) {
+    // atLeast: any 64-bit differences; den a weight (>= 1) and its band.
+    {
+      const ll a = magnitudeValue(rng, LLONG_MAX), b = magnitudeValue(rng, LLONG_MAX);
+      const ll c = magnitudeValue(rng, LLONG_MAX), d = magnitudeValue(rng, LLONG_MAX);
+      ll den = magnitudeValue(rng, LLONG_MAX);
+      den = den == LLONG_MIN ? 1 : std::max<ll>(1, den < 0 ? -den : den);
+      const ll band = den / 100000000;
+      const ll num = magnitudeValue(rng, LLONG_MAX);
+      ASSERT_EQ(kpexact::atLeast(a, b, den, band, c, d, num),
+                kpexact::atLeastWide(a, b, den, band, c, d, num))
+          << "a=" << a << " b=" << b << " den=" << den << " c=" << c << " d=" << d
+          << " num=" << num << " (draw " << k << ")";
+    }
+    // above: three-term sums, kept where the 128-bit form is defined.
+    {
+      const ll lim = 1LL << 62;
+      const ll t = magnitudeValue(rng, lim), pb = magnitudeValue(rng, lim),
+               pj = magnitudeValue(rng, lim);
+      const ll c = magnitudeValue(rng, lim), wb = magnitudeValue(rng, lim),
+               wj = magnitudeValue(rng, lim);
+      ll den = magnitudeValue(rng, lim);
+      den = std::max<ll>(1, den < 0 ? -den : den);
+      const ll band = den / 100000000;
+      const ll num = magnitudeValue(rng, lim);
+      ASSERT_EQ(kpexact::above(t, pb, pj, den, c, wb, wj, num, band),
+                kpexact::aboveWide(t, pb, pj, den, c, wb, wj, num, band))
+          << "t=" << t << " pb=" << pb << " pj=" << pj << " den=" << den << " c=" << c
+          << " wb=" << wb << " wj=" << wj << " num=" << num << " (draw " << k << ")";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+struct Instance {
+  std::vector<ll> w, p;
+  ll capacity = 0, threshold = 0;
+};
+
+Instance randomInstance(std::mt19937_64& rng) {
+  Instance in;
+  const ll sizes[] = {1, 2, 3, 7, 16, 33, 100, 130, 257};
+  const ll n = sizes[rng() % 9];
+  // Small values, values near 10^9, and signed ones (complemented and
+  // non-positive items).
+  const int kind = static_cast<int>(rng() % 3);
+  const ll R = kind == 1 ? 1000000000 : 100;
+  for (ll i = 0; i < n; ++i) {
+    ll w = static_cast<ll>(rng() % static_cast<std::uint64_t>(R)) + (kind == 2 ? -R / 2 : 1);
+    ll p = static_cast<ll>(rng() % static_cast<std::uint64_t>(R)) + (kind == 2 ? -R / 2 : 1);
+    in.w.push_back(w);
+    in.p.push_back(p);
+  }
+  ll sw = 0, sp = 0;
+  for (ll i = 0; i < n; ++i) sw += std::max<ll>(0, in.w[i]), sp += std::max<ll>(0, in.p[i]);
+  in.capacity = sw / 2;
+  in.threshold = sp / 2 + static_cast<ll>(rng() % 5) - 2;
+  return in;
+}
+
+// The trees agree with sums recomputed from their leaves.
+void expectTreesConsistent(const KPSUB& s) {
+  if (s.positiveCount > 0) {
+    const ll F = s.positiveFirstLeaf, L = s.positiveLastNode;
+    for (ll v = F; v <= L; ++v) {
+      ASSERT_EQ(s.profitTree[v], s.freeProfit[v - F]) << "leaf " << v;
+      ASSERT_EQ(s.weightTree[v], s.freeWeight[v - F]) << "leaf " << v;
+      ASSERT_EQ(s.maxWeightP[v], s.freeWeight[v - F]) << "leaf " << v;
+    }
+    for (ll v = L / 2; v >= 1; --v) {
+      const ll l = 2 * v, r = 2 * v + 1;
+      const bool hasRight = r <= L;
+      ASSERT_EQ(s.profitTree[v], s.profitTree[l] + (hasRight ? s.profitTree[r] : 0)) << v;
+      ASSERT_EQ(s.weightTree[v], s.weightTree[l] + (hasRight ? s.weightTree[r] : 0)) << v;
+      ASSERT_EQ(s.maxWeightP[v], hasRight ? std::max(s.maxWeightP[l], s.maxWeightP[r])
+                                          : s.maxWeightP[l])
+          << v;
+    }
+    for (ll v = 1; v <= L; ++v) ASSERT_EQ(s.queuedP[v], 0) << v;
+  }
+  if (s.complementSide && s.nonPositiveCount > 0) {
+    const ll F = s.nonPositiveFirstLeaf, L = s.nonPositiveLastNode;
+    for (ll v = F; v <= L; ++v)
+      ASSERT_EQ(s.maxWeightN[v], s.freeWeight[s.positiveCount + v - F]) << "leaf " << v;
+    for (ll v = L / 2; v >= 1; --v) {
+      const ll l = 2 * v, r = 2 * v + 1;
+      ASSERT_EQ(s.maxWeightN[v],
+                r <= L ? std::max(s.maxWeightN[l], s.maxWeightN[r]) : s.maxWeightN[l])
+          << v;
+    }
+    for (ll v = 1; v <= L; ++v) ASSERT_EQ(s.queuedN[v], 0) << v;
+  }
+}
+
+void expectSameRecord(const KPSUB& a, const KPSUB& b) {
+  ASSERT_EQ(a.residualCapacity, b.residualCapacity);
+  ASSERT_EQ(a.residualThreshold, b.residualThreshold);
+  ASSERT_EQ(a.fixedOneProfit, b.fixedOneProfit);
+  ASSERT_EQ(a.fixedComplementedProfit, b.fixedComplementedProfit);
+  ASSERT_EQ(a.nonPositiveWeightSum, b.nonPositiveWeightSum);
+  ASSERT_EQ(a.nonPositiveProfitSum, b.nonPositiveProfitSum);
+  for (ll q = 0; q < a.itemCount; ++q) ASSERT_EQ(a.fixState[q], b.fixState[q]) << q;
+  for (ll v = 1; a.positiveCount > 0 && v <= a.positiveLastNode; ++v) {
+    ASSERT_EQ(a.profitTree[v], b.profitTree[v]) << v;
+    ASSERT_EQ(a.weightTree[v], b.weightTree[v]) << v;
+    ASSERT_EQ(a.maxWeightP[v], b.maxWeightP[v]) << v;
+  }
+  for (ll v = 1; a.complementSide && a.nonPositiveCount > 0 && v <= a.nonPositiveLastNode; ++v)
+    ASSERT_EQ(a.maxWeightN[v], b.maxWeightN[v]) << v;
+}
+
+struct Findings {
+  ll result = 0;
+  std::vector<ll> ones, zeros;
+};
+
+Findings filterOf(KPSUB& s, ll n) {
+  Findings f;
+  f.ones.assign(static_cast<size_t>(n) + 1, -1);
+  f.zeros.assign(static_cast<size_t>(n) + 1, -1);
+  ll oc = 0, zc = 0;
+  f.result = s.filter(f.ones.data(), f.zeros.data(), oc, zc);
+  f.ones.resize(static_cast<size_t>(oc));
+  f.zeros.resize(static_cast<size_t>(zc));
+  std::sort(f.ones.begin(), f.ones.end());
+  std::sort(f.zeros.begin(), f.zeros.end());
+  return f;
+}
+
+// One request of count distinct items with random codes (release drawn one
+// time in three), to whole as one request and to single one entry at a time.
+template <class Sub>
+void requestBoth(Sub& whole, Sub& single, std::vector<ll>& order, ll count,
+                 std::mt19937_64& rng) {
+  std::shuffle(order.begin(), order.end(), rng);
+  std::vector<unsigned char> codes(static_cast<size_t>(count));
+  for (auto& c : codes) c = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng() % 2);
+  ASSERT_TRUE(whole.update(order.data(), count, codes.data(), 0));
+  for (ll e = 0; e < count; ++e)
+    ASSERT_TRUE(single.update(&order[static_cast<size_t>(e)], 1, &codes[static_cast<size_t>(e)], 0));
+}
+
+// Twin subproblems through requests of the sizes sizeOf draws, every result
+// compared after each request.
+template <class SizeRule>
+void driveTwins(const Instance& in, unsigned char side, int requests, std::mt19937_64& rng,
+                SizeRule sizeOf) {
+  const ll n = static_cast<ll>(in.w.size());
+  KPSUB whole(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  KPSUB single(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  std::vector<ll> order(static_cast<size_t>(n));
+  for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  for (int request = 0; request < requests; ++request) {
+    requestBoth(whole, single, order, std::min(n, sizeOf()), rng);
+    if (rng() % 8 == 0) {
+      const ll t = in.threshold + static_cast<ll>(rng() % 21) - 10;
+      whole.setNewThreshold(t);
+      single.setNewThreshold(t);
+    }
+    expectTreesConsistent(whole);
+    expectTreesConsistent(single);
+    expectSameRecord(whole, single);
+    ASSERT_EQ(whole.upperBound(), single.upperBound());
+    ASSERT_EQ(whole.getUpperBoundFloor(), single.getUpperBoundFloor());
+    ASSERT_EQ(whole.boundBelowThreshold(), single.boundBelowThreshold());
+    ASSERT_EQ(whole.getUpperBound(), single.getUpperBound());
+    const Findings a = filterOf(whole, n), b = filterOf(single, n);
+    ASSERT_EQ(a.result, b.result);
+    ASSERT_EQ(a.ones, b.ones);
+    ASSERT_EQ(a.zeros, b.zeros);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(KpPaths, WholeRequestsAndSingleEntryRequestsAgree) {
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    const Instance in = randomInstance(rng);
+    const ll n = static_cast<ll>(in.w.size());
+    // Mostly a few entries, now and then most of the items (the sweep).
+    driveTwins(in, static_cast<unsigned char>(seed & 1), 150, rng, [&] {
+      const ll r = static_cast<ll>(rng() % 10);
+      return r < 4 ? 1 : r < 8 ? 1 + static_cast<ll>(rng() % 4) : n / 2 + 1;
+    });
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A large subproblem with requests of tens to about a thousand entries: the
+// level queue with its look-ahead, on trees too large for the cache.
+TEST(KpPaths, LongRequestsOnALargeSubproblemAgree) {
+  for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 104729);
+    const ll n = 40000;
+    Instance in;
+    for (ll i = 0; i < n; ++i) {
+      in.w.push_back(static_cast<ll>(rng() % 2000) - (seed == 2 ? 500 : -1));
+      in.p.push_back(static_cast<ll>(rng() % 2000) - (seed == 2 ? 500 : -1));
+    }
+    for (ll i = 0; i < n; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
+    for (ll i = 0; i < n; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
+    driveTwins(in, static_cast<unsigned char>(seed & 1), 12, rng,
+               [&] { return 16 + static_cast<ll>(rng() % 1500); });
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The same through the propagator, with diving requests that apply its
+// findings: both sides of a pair take the same paths.
+TEST(KpPaths, PropagatorWholeAndSingleEntryRequestsAgree) {
+  for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 7919);
+    const Instance in = randomInstance(rng);
+    const ll n = static_cast<ll>(in.w.size());
+    Twinsieve whole(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
+    Twinsieve single(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
+    std::vector<ll> order(static_cast<size_t>(n));
+    for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    for (int request = 0; request < 100; ++request) {
+      const ll count = std::min<ll>(n, rng() % 3 == 0 ? n / 2 + 1 : 1 + static_cast<ll>(rng() % 3));
+      requestBoth(whole, single, order, count, rng);
+      if (HasFatalFailure()) return;
+      expectSameRecord(*whole.primarySub, *single.primarySub);
+      expectSameRecord(*whole.complementSub, *single.complementSub);
+      ASSERT_EQ(whole.getUpperBoundProfitFloor(), single.getUpperBoundProfitFloor());
+      ASSERT_EQ(whole.getLowerBoundWeightCeil(), single.getLowerBoundWeightCeil());
+      std::vector<ll> o1(static_cast<size_t>(2 * n) + 1), z1(o1.size()), o2(o1.size()), z2(o1.size());
+      ll oc1 = 0, zc1 = 0, oc2 = 0, zc2 = 0;
+      const unsigned char reportOnly = static_cast<unsigned char>(rng() % 2);
+      ASSERT_EQ(whole.filter(o1.data(), z1.data(), oc1, zc1, reportOnly),
+                single.filter(o2.data(), z2.data(), oc2, zc2, reportOnly));
+      o1.resize(static_cast<size_t>(oc1));
+      z1.resize(static_cast<size_t>(zc1));
+      o2.resize(static_cast<size_t>(oc2));
+      z2.resize(static_cast<size_t>(zc2));
+      std::sort(o1.begin(), o1.end());
+      std::sort(z1.begin(), z1.end());
+      std::sort(o2.begin(), o2.end());
+      std::sort(z2.begin(), z2.end());
+      ASSERT_EQ(o1, o2);
+      ASSERT_EQ(z1, z2);
+      expectTreesConsistent(*whole.primarySub);
+      expectTreesConsistent(*whole.complementSub);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
