@@ -51,6 +51,58 @@ void knapsackRelaxation(Gecode::Home home, const std::vector<long long>& w,
 
 }  // namespace twinsieve
 
+// --- a first solution at the root (root_solution.cpp) ---
+namespace twinsieve {
+
+// A brancher to post before every other one of an optimisation model solved
+// with branch and bound (BAB, or restarts with BAB): its one choice assigns
+// x[i] = values[i] for every i (alternative 0), or asks for an objective
+// strictly better than that assignment's (alternative 1). It offers the two
+// only after checking, in a clone of the space with the model's propagators
+// and branchers, that the assignment leaves a solved space with the objective
+// assigned; otherwise its one alternative changes nothing and the search goes
+// on as without it. So the first solution appears at depth 1 through the
+// ordinary search, and the rest of the search starts from its value. Not for
+// satisfaction models or a search for every solution: alternative 1 leaves out
+// the solutions no better than the assignment. Works with every engine.
+// Throws Int::ArgumentSizeMismatch, Int::NotZeroOne (a value or, for IntVar
+// items, a domain outside 0..1).
+void rootSolution(Gecode::Home home, const Gecode::BoolVarArgs& x, const std::vector<int>& values,
+                  Gecode::IntVar objective, bool maximise);
+void rootSolution(Gecode::Home home, const Gecode::IntVarArgs& x, const std::vector<int>& values,
+                  Gecode::IntVar objective, bool maximise);
+
+// What the knapsack heuristic found: a 0/1 value per item whose load fits
+// (found), its load and profit, how many items its exact core program looked
+// at, and its time.
+struct RootSolutionStatistics {
+  bool found = false;
+  std::vector<int> values;
+  long long load = 0, profit = 0;
+  long long coreItems = 0;
+  double seconds = 0;
+};
+
+// Greedy in decreasing profit per weight (exact integer comparisons; items
+// of either sign normalised first), improved by an exact dynamic program over
+// a window of items around the first one the greedy cannot take, bounded by
+// the capacity left to that window. Never above the optimum, always within
+// the capacity when found. Sums of |w| and of |p| must stay within 2^62.
+RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
+                                         const std::vector<long long>& p, long long capacity);
+
+// For a model holding knapsack(home, w, p, x, load, profit) and maximising
+// profit: runs the heuristic with capacity load.max() and posts rootSolution
+// with its assignment. Post it before the model's branchers.
+RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::IntArgs& w,
+                                            const Gecode::IntArgs& p, const Gecode::BoolVarArgs& x,
+                                            Gecode::IntVar load, Gecode::IntVar profit);
+RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::IntArgs& w,
+                                            const Gecode::IntArgs& p, const Gecode::IntVarArgs& x,
+                                            Gecode::IntVar load, Gecode::IntVar profit);
+
+}  // namespace twinsieve
+
 // --- multidimensional knapsack (multiknapsack.cpp, surrogate.cpp; built with CLP) ---
 namespace twinsieve {
 
