@@ -391,6 +391,8 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     // The model posts the rows and the objective's definition already.
     MultiknapsackOptions options;
     options.sums = false;
+    // When the finder steers the search: the first solution, then the counts of items.
+    options.firstSolution = options.cardinality = branching, options.refreshStep = branching ? 8 : 0, options.refreshCount = 6;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
     counts.foundMulti = 1;
 #endif

@@ -119,6 +119,20 @@ struct MultiknapsackOptions {
   // at most refreshCount times along a path of the search.
   int refreshStep = 0;
   int refreshCount = 0;
+  // Post K = sum x and branch on it first: over the counts a solution better
+  // than the best known one can hold (exact bounds from two LPs), the count of
+  // the best LP bound first; each count whose exact bound cannot beat the
+  // profit's lower bound is removed as that bound rises. Once K is fixed to
+  // k, the surrogate row of the LP with sum x = k is posted for the subtree.
+  // Posts a brancher, which branches before those posted after this call.
+  bool cardinality = false;
+  // Before the search: a near-optimal solution (greedy by multiknapsackOrder,
+  // then local search), and a brancher whose first alternative is that
+  // solution and whose second asks profit > its value, so that a
+  // branch-and-bound search reports it first and prunes against it from the
+  // start. For optimisation only: the second alternative leaves out every
+  // other solution that is not better. Posted before the cardinality brancher.
+  bool firstSolution = false;
 };
 
 // w holds m = b.size() rows of n = x.size() weights, row after row:
@@ -133,6 +147,14 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
                    const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
                    Gecode::IntVar profit, const MultiknapsackOptions& options,
                    Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
+
+// The items (indices into x) in the order in which they are worth taking:
+// positive profits first, by decreasing profit per unit of the weight of the
+// surrogate row of the LP relaxation, then the others by decreasing profit.
+// A branching order that meets good solutions early; the same on every
+// machine. Throws Int::ArgumentSizeMismatch when w.size() != p.size() * b.size().
+std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+                                    const Gecode::IntArgs& b);
 
 }  // namespace twinsieve
 

@@ -4,9 +4,13 @@
 // duals, which carries the LP bound of all rows together into the search.
 #include <gecode/int.hh>
 
+#include <algorithm>
 #include <vector>
 
 #include "gecode/gecode.h"
+#include "gecode/item_order.h"
+#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp_search.h"
 #include "gecode/surrogate.h"
 
 namespace twinsieve {
@@ -78,6 +82,37 @@ class SurrogateRefresh : public Propagator {
   }
 };
 
+// The first solution's and the cardinality's branchers, in that order,
+// ahead of every brancher the caller posts after multiknapsack.
+void postSearch(Home home, const std::vector<long long>& p, const std::vector<long long>& w,
+                const std::vector<long long>& b, const BoolVarArgs& x, IntVar profit,
+                const MultiknapsackOptions& options) {
+  const long long n = x.size(), m = static_cast<long long>(b.size());
+  std::vector<long long> lo(n), hi(n);
+  for (long long j = 0; j < n; ++j) {
+    lo[j] = x[j].min();
+    hi[j] = x[j].max();
+  }
+  const std::vector<int> order = surrogateOrder(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data());
+  MkpPoint first = mkpHeuristic(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order);
+  // 30 rounds of 40 items and 5000 nodes: the optimum of most Chu-Beasley
+  // 100x5 problems in about a tenth of their proof.
+  // Without the first solution's brancher, the point only narrows the counts.
+  if (options.firstSolution)
+    improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first, 30, 40, 5000);
+  const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();
+  if (options.firstSolution && usable) rootSolution(home, x, first.x, profit, true);
+  if (!options.cardinality || home.failed()) return;
+  // Only points above max(the first solution, profit.min - 1) are improving.
+  long long incumbent = static_cast<long long>(profit.min()) - 1;
+  if (first.found) incumbent = std::max(incumbent, first.value);
+  CardinalityPlan plan = cardinalityPlan(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(),
+                                         true, incumbent);
+  plan.refreshStep = options.refreshCount > 0 ? options.refreshStep : 0;
+  plan.refreshCount = options.refreshCount;
+  postCardinality(home, x, profit, p, w, b, std::move(plan));
+}
+
 }  // namespace
 
 void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs& b,
@@ -111,7 +146,12 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
       knapsackRelaxation(home, std::vector<long long>(wl.begin() + i * n, wl.begin() + (i + 1) * n),
                          pl, x, b[i], profit);
   }
-  if (!options.surrogate || m == 0 || home.failed()) return;
+  if (home.failed()) return;
+  if (m > 0 && (options.cardinality || options.firstSolution)) {
+    postSearch(home, pl, wl, bl, x, profit, options);
+    if (home.failed()) return;
+  }
+  if (!options.surrogate || m == 0) return;
 
   // The box as it stands: variables assigned before posting enter the LP as
   // fixed, so the duals fit the problem that is left.
@@ -134,19 +174,24 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
       used == 1 && options.rowPropagators && s.divisor == 1 && s.capacity == b[last];
   if (!s.trivial && !repeatsARow) knapsackRelaxation(home, s.weight, pl, x, s.capacity, profit);
 
-  if (options.refreshStep > 0 && options.refreshCount > 0 && !home.failed()) {
-    SharedArray<long long> data(static_cast<int>(n + m * n + m));
-    long long k = 0;
-    for (long long v : pl) data[k++] = v;
-    for (long long v : wl) data[k++] = v;
-    for (long long v : bl) data[k++] = v;
-    int assigned = 0;
-    for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
-    ViewArray<Int::BoolView> xv(home, x);
-    (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), data, static_cast<int>(m),
-                                      assigned + options.refreshStep, options.refreshStep,
-                                      options.refreshCount);
-  }
+  if (options.refreshStep > 0 && options.refreshCount > 0 && !options.cardinality && !home.failed())
+    postSurrogateRefresh(home, x, profit, pl, wl, bl, options.refreshStep, options.refreshCount);
+}
+
+void postSurrogateRefresh(Home home, const BoolVarArgs& x, IntVar profit,
+                          const std::vector<long long>& p, const std::vector<long long>& w,
+                          const std::vector<long long>& b, int step, int count) {
+  const long long n = x.size(), m = static_cast<long long>(b.size());
+  SharedArray<long long> data(static_cast<int>(n + m * n + m));
+  long long k = 0;
+  for (long long v : p) data[k++] = v;
+  for (long long v : w) data[k++] = v;
+  for (long long v : b) data[k++] = v;
+  int assigned = 0;
+  for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
+  ViewArray<Int::BoolView> xv(home, x);
+  (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), data, static_cast<int>(m),
+                                    assigned + step, step, count);
 }
 
 }  // namespace twinsieve
