@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gecode/gecode.h"
+#include "gecode/cardinality.h"
 #include "gecode/mkp_heuristic.h"
 
 namespace twinsieve {
@@ -25,11 +26,17 @@ class Neighbourhood : public Space {
   IntVar profit;
   Neighbourhood(const IntArgs& p, const IntArgs& w, const IntArgs& b, const std::vector<int>& value,
                 const std::vector<char>& keep, const std::vector<int>& order, long long floor,
-                long long most)
+                long long most, int count, const SurrogateRow* row)
       : x(*this, p.size(), 0, 1), profit(*this, static_cast<int>(floor), static_cast<int>(most)) {
     for (int j = 0; j < x.size(); ++j)
       if (keep[j]) rel(*this, x[j], IRT_EQ, value[j]);
     multiknapsack(*this, p, w, b, x, profit);
+    if (count >= 0) {  // sum x = count and its row
+      linear(*this, x, IRT_EQ, count);
+      if (!row->trivial)
+        knapsackRelaxation(*this, row->weight, std::vector<long long>(p.begin(), p.end()), x,
+                           row->capacity, profit);
+    }
     BoolVarArgs ordered;
     for (int j : order)
       if (!keep[j]) ordered << x[j];
@@ -57,7 +64,7 @@ std::uint64_t splitmix(std::uint64_t& s) {
 void improveByLns(long long n, long long m, const long long* p, const long long* w,
                   const long long* b, const long long* lo, const long long* hi,
                   const std::vector<int>& order, MkpPoint& point, int rounds, int free,
-                  unsigned long nodes) {
+                  unsigned long nodes, const CardinalityPlan* plan) {
   if (!point.found || n == 0 || m == 0) return;
   std::vector<int> freeItems;
   for (int j : order)
@@ -70,28 +77,38 @@ void improveByLns(long long n, long long m, const long long* p, const long long*
       ba(std::vector<int>(b, b + m));
   std::uint64_t seed = 0x5eed;
   for (int round = 0; round < rounds && point.value < most; ++round) {
-    // Free the items around the point's border in the order (the first item
-    // left out), where the LP is undecided, half of them in the first round,
-    // and the rest at random.
-    std::vector<char> keep(n, 1);
-    std::size_t border = 0;
-    while (border < freeItems.size() && point.x[freeItems[border]] == 1) ++border;
-    const std::size_t window = static_cast<std::size_t>(round == 0 ? free : free / 2);
-    const std::size_t from = border > window / 2 ? border - window / 2 : 0;
-    std::vector<int> pool;
-    for (std::size_t t = 0; t < freeItems.size(); ++t)
-      if (t >= from && t < from + window) keep[freeItems[t]] = 0;
-      else pool.push_back(freeItems[t]);
-    const std::size_t take = std::min<std::size_t>(pool.size(), static_cast<std::size_t>(free) - std::min<std::size_t>(window, free));
-    for (std::size_t t = 0; t < take; ++t) {
-      const std::size_t r = t + splitmix(seed) % (pool.size() - t);
-      std::swap(pool[t], pool[r]);
-      keep[pool[t]] = 0;
+    // Round 0 frees every item: the search of the whole problem, 1 first in
+    // the order, meets good points early. Then the items around the point's
+    // border in the order (the first item left out), where the LP is
+    // undecided, and as many at random.
+    std::vector<char> keep(n, round == 0 ? 0 : 1);
+    if (round > 0) {
+      std::size_t border = 0;
+      while (border < freeItems.size() && point.x[freeItems[border]] == 1) ++border;
+      const std::size_t window = static_cast<std::size_t>(free / 2);
+      const std::size_t from = border > window / 2 ? border - window / 2 : 0;
+      std::vector<int> pool;
+      for (std::size_t t = 0; t < freeItems.size(); ++t)
+        if (t >= from && t < from + window) keep[freeItems[t]] = 0;
+        else pool.push_back(freeItems[t]);
+      const std::size_t take = std::min<std::size_t>(pool.size(), static_cast<std::size_t>(free) - window);
+      for (std::size_t t = 0; t < take; ++t) {
+        const std::size_t r = t + splitmix(seed) % (pool.size() - t);
+        std::swap(pool[t], pool[r]);
+        keep[pool[t]] = 0;
+      }
     }
-    Neighbourhood* root = new Neighbourhood(pa, wa, ba, point.x, keep, order, point.value + 1, most);
+    for (long long j = 0; j < n; ++j)
+      if (lo[j] == hi[j]) keep[j] = 1;
+    // With a plan: the most promising counts in turn, each with its row.
+    int count = -1;
+    if (plan && !plan->order.empty())
+      count = plan->order[static_cast<std::size_t>(round) % std::min<std::size_t>(3, plan->order.size())];
+    Neighbourhood* root = new Neighbourhood(pa, wa, ba, point.x, keep, order, point.value + 1, most,
+                                            count, count >= 0 ? &plan->rows[count] : nullptr);
     Search::Options so;
     so.threads = 1;
-    Search::NodeStop stop(nodes);
+    Search::NodeStop stop(round == 0 ? 4 * nodes : nodes);
     so.stop = &stop;
     BAB<Neighbourhood> engine(root, so);
     delete root;

@@ -5,6 +5,7 @@
 #include <gecode/int.hh>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "gecode/gecode.h"
@@ -28,6 +29,7 @@ class SurrogateRefresh : public Propagator {
   Int::IntView profit;  // handed to the rows it posts, not subscribed
   SharedArray<long long> data;  // p (n), then w (m * n), then b (m)
   int m, nextAt, step, left;
+  std::vector<unsigned char> basis;  // the LP's optimal basis at the last row on this path
 
  public:
   SurrogateRefresh(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
@@ -38,7 +40,8 @@ class SurrogateRefresh : public Propagator {
     home.notice(*this, AP_DISPOSE);
   }
   SurrogateRefresh(Space& home, SurrogateRefresh& o)
-      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), left(o.left) {
+      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), left(o.left),
+        basis(o.basis) {
     x.update(home, o.x);
     profit.update(home, o.profit);
   }
@@ -51,6 +54,7 @@ class SurrogateRefresh : public Propagator {
     x.cancel(home, *this, Int::PC_BOOL_VAL);
     home.ignore(*this, AP_DISPOSE);
     data.~SharedArray<long long>();
+    basis.~vector<unsigned char>();
     (void)Propagator::dispose(home);
     return sizeof(*this);
   }
@@ -66,8 +70,8 @@ class SurrogateRefresh : public Propagator {
       hi[j] = x[j].max();
     }
     const long long* p = &data[0];
-    const SurrogateRow s = surrogateRow(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
-                                        lo.data(), hi.data());
+    const SurrogateRow s = surrogateRowWarm(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
+                                            lo.data(), hi.data(), basis);
     if (s.infeasible) return ES_FAILED;
     if (!s.trivial) {
       BoolVarArgs xa(n);
@@ -95,22 +99,31 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   }
   const std::vector<int> order = surrogateOrder(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data());
   MkpPoint first = mkpHeuristic(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order);
-  // 30 rounds of 40 items and 5000 nodes: the optimum of most Chu-Beasley
-  // 100x5 problems in about a tenth of their proof.
+  // Only points above max(the first solution, profit.min - 1) are improving.
+  auto plan = [&](long long value) {
+    return cardinalityPlan(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), true,
+                           std::max(static_cast<long long>(profit.min()) - 1, value));
+  };
+  const long long none = LLONG_MIN / 2;
+  CardinalityPlan counts;
+  if (options.cardinality) counts = plan(first.found ? first.value : none);
   // Without the first solution's brancher, the point only narrows the counts.
-  if (options.firstSolution)
-    improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first, 30, 40, 5000);
+  // A search of the whole problem (2000 nodes), then 4 rounds of 30 items
+  // and 500 nodes: on Chu-Beasley 100x5 problems the optimum half of the
+  // time, at a few per cent of the proof; larger budgets cost more than
+  // they save.
+  if (options.firstSolution && first.found) {
+    const long long before = first.value;
+    improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first, 5, 30,
+                 500, options.cardinality ? &counts : nullptr);
+    if (options.cardinality && first.value > before) counts = plan(first.value);
+  }
   const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();
   if (options.firstSolution && usable) rootSolution(home, x, first.x, profit, true);
   if (!options.cardinality || home.failed()) return;
-  // Only points above max(the first solution, profit.min - 1) are improving.
-  long long incumbent = static_cast<long long>(profit.min()) - 1;
-  if (first.found) incumbent = std::max(incumbent, first.value);
-  CardinalityPlan plan = cardinalityPlan(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(),
-                                         true, incumbent);
-  plan.refreshStep = options.refreshCount > 0 ? options.refreshStep : 0;
-  plan.refreshCount = options.refreshCount;
-  postCardinality(home, x, profit, p, w, b, std::move(plan));
+  counts.refreshStep = options.refreshCount > 0 ? options.refreshStep : 0;
+  counts.refreshCount = options.refreshCount;
+  postCardinality(home, x, profit, p, w, b, std::move(counts));
 }
 
 }  // namespace

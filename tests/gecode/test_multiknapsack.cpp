@@ -292,6 +292,50 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
   EXPECT_GT(certified, 10);
 }
 
+// The warm-started LP, on boxes that shrink and grow again with capacities
+// that move (as along a search and between its branches), and on unrelated
+// problems, reaches the value of a cold solve; its rows hold at every point.
+TEST(Surrogate, WarmStartsReachTheColdValue) {
+  long long compared = 0;
+  std::vector<unsigned char> basis;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937_64 rng(seed * 97);
+    Instance in = randomInstance(rng, 12, 5);
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    if (seed % 3 == 0) basis.clear();
+    for (int step = 0; step < 6; ++step) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + "\n" + describe(in));
+      const twinsieve::SurrogateRow cold =
+          twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+      const twinsieve::SurrogateRow warm = twinsieve::surrogateRowWarm(
+          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), basis);
+      ASSERT_EQ(warm.lp, cold.lp);
+      ASSERT_EQ(warm.infeasible, cold.infeasible);
+      if (cold.lp == twinsieve::SurrogateRow::Lp::Optimal) {
+        EXPECT_NEAR(warm.lpValue, cold.lpValue, 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
+        ++compared;
+      }
+      for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n) && !warm.trivial; ++mask) {
+        bool inBox = feasible(in, mask);
+        long long act = 0;
+        for (long long j = 0; j < in.n; ++j) {
+          const long long v = static_cast<long long>(mask >> j & 1);
+          inBox = inBox && v >= lo[j] && v <= hi[j];
+          act += v * warm.weight[j];
+        }
+        if (inBox) {
+          ASSERT_LE(act, warm.capacity);
+        }
+      }
+      const long long j = static_cast<long long>(rng() % static_cast<std::uint64_t>(in.n));
+      if (rng() % 3 == 0) lo[j] = 0, hi[j] = 1;
+      else lo[j] = hi[j] = static_cast<long long>(rng() % 2);
+      if (step % 2 == 1) in.b[rng() % static_cast<std::uint64_t>(in.m)] += static_cast<long long>(rng() % 7) - 3;
+    }
+  }
+  EXPECT_GT(compared, 500);
+}
+
 // Chu-Beasley instances: the row's coefficients stay within the limit and its
 // bound within a millionth of the LP bound.
 TEST(Surrogate, ChuBeasleyRowsStayCloseToTheLpBound) {
