@@ -48,6 +48,7 @@ using namespace Gecode;
 using Clock = std::chrono::steady_clock;
 
 int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
+bool itemBranching = false;              // --count-order: the last variant's items by count
 
 enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
 const int variantCount = 6;
@@ -86,7 +87,8 @@ class Model : public Space {
     options.surrogate = v >= Variant::Surrogate;
     options.firstSolution = v >= Variant::First;
     options.cardinality = v == Variant::Cardinality;
-    if (v == Variant::Refresh || v == Variant::Cardinality) {
+    options.itemBranching = options.cardinality && itemBranching;
+    if (v >= Variant::Refresh) {
       options.refreshStep = refreshStep;
       options.refreshCount = refreshCount;
     }
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++a], "%d:%d", &refreshStep, &refreshCount) != 2) return 2;
     } else if (arg == "--variants" && a + 1 < argc) variants = argv[++a];
     else if (arg == "--no-cbc") withCbc = false;
+    else if (arg == "--count-order") itemBranching = true;
     else if (arg == "--class" && a + 1 < argc) {
       Class c{};
       if (std::sscanf(argv[++a], "%lld:%lld:%lf:%d", &c.n, &c.m, &c.t, &c.count) != 4) return 2;

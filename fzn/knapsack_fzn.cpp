@@ -391,8 +391,9 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     // The model posts the rows and the objective's definition already.
     MultiknapsackOptions options;
     options.sums = false;
-    // When the finder steers the search: the first solution, then the counts of items.
-    options.firstSolution = options.cardinality = branching, options.refreshStep = branching ? 8 : 0, options.refreshCount = 6;
+    // When the finder steers the search: a first solution and the LP solved
+    // again in the tree; the count branching (options.cardinality) measured slower.
+    options.firstSolution = branching, options.refreshStep = branching ? 20 : 0, options.refreshCount = 3;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
     counts.foundMulti = 1;
 #endif

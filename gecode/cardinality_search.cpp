@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gecode/gecode.h"
+#include "gecode/item_order.h"
 
 namespace twinsieve {
 
@@ -95,11 +96,79 @@ class CardinalityPropagator : public Propagator {
   }
 };
 
+// Items in the order of their efficiency on the row of the count K is
+// fixed to (the root row's order while K is free), the profitable value
+// first. The order only steers the search.
+class ItemBrancher : public Brancher {
+  ViewArray<Int::BoolView> x;
+  Int::IntView k;
+  std::shared_ptr<const std::vector<std::vector<int>>> orders;  // per count, then the root's
+
+  class ItemChoice : public Choice {
+   public:
+    int item, value;
+    ItemChoice(const Brancher& b, int item0, int value0) : Choice(b, 2), item(item0), value(value0) {}
+    void archive(Archive& e) const override {
+      Choice::archive(e);
+      e << item << value;
+    }
+  };
+
+  const std::vector<int>& order() const {
+    return k.assigned() ? (*orders)[static_cast<std::size_t>(k.val())] : orders->back();
+  }
+
+ public:
+  ItemBrancher(Home home, ViewArray<Int::BoolView>& x0, Int::IntView k0,
+               std::shared_ptr<const std::vector<std::vector<int>>> o)
+      : Brancher(home), x(x0), k(k0), orders(std::move(o)) {
+    home.notice(*this, AP_DISPOSE);
+  }
+  ItemBrancher(Space& home, ItemBrancher& o) : Brancher(home, o), orders(o.orders) {
+    x.update(home, o.x);
+    k.update(home, o.k);
+  }
+  Actor* copy(Space& home) override { return new (home) ItemBrancher(home, *this); }
+  size_t dispose(Space& home) override {
+    home.ignore(*this, AP_DISPOSE);
+    orders.~shared_ptr<const std::vector<std::vector<int>>>();
+    (void)Brancher::dispose(home);
+    return sizeof(*this);
+  }
+  bool status(const Space&) const override {
+    for (int j = 0; j < x.size(); ++j)
+      if (!x[j].assigned()) return true;
+    return false;
+  }
+  const Choice* choice(Space&) override {
+    const std::vector<int>& o = order();
+    const std::vector<int>& first = (*orders)[orders->size() - 2];  // 1 for a positive profit
+    for (int j : o)
+      if (!x[j].assigned()) return new ItemChoice(*this, j, first[static_cast<std::size_t>(j)]);
+    GECODE_NEVER;
+    return nullptr;
+  }
+  const Choice* choice(const Space&, Archive& e) override {
+    int item, value;
+    e >> item >> value;
+    return new ItemChoice(*this, item, value);
+  }
+  ExecStatus commit(Space& home, const Choice& c, unsigned int a) override {
+    const ItemChoice& ic = static_cast<const ItemChoice&>(c);
+    const int v = a == 0 ? ic.value : 1 - ic.value;
+    return me_failed(x[ic.item].eq(home, v)) ? ES_FAILED : ES_OK;
+  }
+  void print(const Space&, const Choice& c, unsigned int a, std::ostream& out) const override {
+    const ItemChoice& ic = static_cast<const ItemChoice&>(c);
+    out << "x[" << ic.item << "] = " << (a == 0 ? ic.value : 1 - ic.value);
+  }
+};
+
 }  // namespace
 
 void postCardinality(Home home, const BoolVarArgs& x, IntVar profit, const std::vector<long long>& p,
                      const std::vector<long long>& w, const std::vector<long long>& b,
-                     CardinalityPlan plan) {
+                     CardinalityPlan plan, const std::vector<int>* rootOrder) {
   const int n = x.size();
   IntVar k(home, 0, n);
   linear(home, x, IRT_EQ, k);
@@ -122,6 +191,18 @@ void postCardinality(Home home, const BoolVarArgs& x, IntVar profit, const std::
              if (v.in(c)) return c;
            return v.min();
          }));
+  if (!rootOrder || home.failed()) return;
+  // Per count its row's order (the root's where the count has none), then
+  // the values to try first, then the root's order.
+  auto orders = std::make_shared<std::vector<std::vector<int>>>();
+  for (int c = 0; c <= n; ++c) {
+    const SurrogateRow& row = order->plan.rows[static_cast<std::size_t>(c)];
+    orders->push_back(row.trivial ? *rootOrder : reducedCostOrder(n, p.data(), row));
+  }
+  orders->emplace_back(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) orders->back()[static_cast<std::size_t>(j)] = p[static_cast<std::size_t>(j)] > 0 ? 1 : 0;
+  orders->push_back(*rootOrder);
+  (void)new (home) ItemBrancher(home, xv, Int::IntView(k), orders);
 }
 
 }  // namespace twinsieve

@@ -133,6 +133,11 @@ struct MultiknapsackOptions {
   // start. For optimisation only: the second alternative leaves out every
   // other solution that is not better. Posted before the cardinality brancher.
   bool firstSolution = false;
+  // With cardinality: branch on the items too, after K, by decreasing
+  // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
+  // before), the profitable value first. Branchers posted later find every
+  // item assigned.
+  bool itemBranching = false;
 };
 
 // w holds m = b.size() rows of n = x.size() weights, row after row:

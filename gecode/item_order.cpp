@@ -25,6 +25,17 @@ std::vector<int> efficiencyOrder(long long n, const long long* p, const long lon
   return order;
 }
 
+std::vector<int> reducedCostOrder(long long n, const long long* p, const SurrogateRow& row) {
+  std::vector<double> cost(static_cast<std::size_t>(n));
+  const double price = row.scale > 0 ? static_cast<double>(row.divisor) / row.scale : 0;
+  for (long long j = 0; j < n; ++j)
+    cost[j] = static_cast<double>(p[j]) - (row.trivial ? 0.0 : static_cast<double>(row.weight[j]) * price);
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return cost[x] > cost[y]; });
+  return order;
+}
+
 std::vector<int> surrogateOrder(long long n, long long m, const long long* p, const long long* w,
                                 const long long* b, const long long* lo, const long long* hi) {
   const SurrogateRow s = surrogateRow(n, m, p, w, b, lo, hi);

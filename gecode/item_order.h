@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "gecode/surrogate.h"
+
 namespace twinsieve {
 
 // Items of positive profit first (those of non-positive surrogate weight
@@ -18,6 +20,11 @@ std::vector<int> surrogateOrder(long long n, long long m, const long long* p, co
 
 // The same order for given surrogate weights a (n of them).
 std::vector<int> efficiencyOrder(long long n, const long long* p, const long long* a);
+
+// By decreasing reduced cost p_j - a_j * divisor / scale of the LP whose
+// duals gave `row` (a row with a cardinality multiplier folded in prices
+// every item by it, which a ratio p_j / a_j cannot show); ties by index.
+std::vector<int> reducedCostOrder(long long n, const long long* p, const SurrogateRow& row);
 
 }  // namespace twinsieve
 

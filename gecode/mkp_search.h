@@ -16,9 +16,12 @@ namespace twinsieve {
 // posts the relaxation propagator on plan.rows[k] and, with
 // plan.refreshStep > 0, a refresh of the LP with sum x = k; and a brancher
 // on K that tries plan.order first. p, w, b: the problem (as multiknapsack).
+// With rootOrder, a brancher on the items too, after K: by reduced cost on
+// the row of K's count, by rootOrder while K is free.
 void postCardinality(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
                      const std::vector<long long>& p, const std::vector<long long>& w,
-                     const std::vector<long long>& b, CardinalityPlan plan);
+                     const std::vector<long long>& b, CardinalityPlan plan,
+                     const std::vector<int>* rootOrder);
 
 // Solves the LP of the rows W x <= b again on the box of a node each time
 // `step` more items are assigned, at most `count` times along a path, and

@@ -123,7 +123,8 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   if (!options.cardinality || home.failed()) return;
   counts.refreshStep = options.refreshCount > 0 ? options.refreshStep : 0;
   counts.refreshCount = options.refreshCount;
-  postCardinality(home, x, profit, p, w, b, std::move(counts));
+  postCardinality(home, x, profit, p, w, b, std::move(counts),
+                  options.itemBranching ? &order : nullptr);
 }
 
 }  // namespace
