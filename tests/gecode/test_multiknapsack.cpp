@@ -110,8 +110,9 @@ using twinsieve::MultiknapsackOptions;
 
 // Full + refresh: the LP solved again every second assignment, three times a
 // path. Cardinality: full + K = sum x branched first with its per-count rows;
-// + refresh: the LP with sum x = k solved again below K = k. First: the
-// first solution's brancher too (branch and bound only).
+// + refresh: the LP with sum x = k solved again below K = k, and the items
+// branched by the count's order. First: the first solution's brancher too
+// (branch and bound only).
 enum class Post { Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First };
 
 class Model : public Space {
@@ -129,6 +130,7 @@ class Model : public Space {
     options.surrogate = post != Post::Linear && post != Post::Rows;
     options.cardinality = post >= Post::Cardinality;
     options.firstSolution = post == Post::First;
+    options.itemBranching = post == Post::CardinalityRefresh;
     if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First) {
       options.refreshStep = 2;
       options.refreshCount = 3;
