@@ -73,7 +73,13 @@ class SurrogateRefresh : public Propagator {
     const SurrogateRow s = surrogateRowWarm(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
                                             lo.data(), hi.data(), basis);
     if (s.infeasible) return ES_FAILED;
-    if (!s.trivial) {
+    // A row whose bound on this node does not go below profit.max, which the
+    // rows posted so far have brought to their bounds, would only add work.
+    __int128 num = 0, den = 1;
+    const bool tighter =
+        !s.trivial && (!dantzigBound(n, p, s.weight.data(), s.capacity, lo.data(), hi.data(), num, den) ||
+                       num < static_cast<__int128>(profit.max()) * den);
+    if (tighter) {
       BoolVarArgs xa(n);
       for (int j = 0; j < n; ++j) xa[j] = BoolVar(x[j]);
       knapsackRelaxation(home, s.weight, std::vector<long long>(p, p + n), xa, s.capacity,
