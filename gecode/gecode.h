@@ -130,8 +130,9 @@ struct MultiknapsackOptions {
   // then local search), and a brancher whose first alternative is that
   // solution and whose second asks profit > its value, so that a
   // branch-and-bound search reports it first and prunes against it from the
-  // start. For optimisation only: the second alternative leaves out every
-  // other solution that is not better. Posted before the cardinality brancher.
+  // start. Only for a search that maximises profit: the second alternative
+  // leaves out every other solution that is not better. Posted before the
+  // cardinality brancher.
   bool firstSolution = false;
   // With cardinality: branch on the items too, after K, by decreasing
   // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder

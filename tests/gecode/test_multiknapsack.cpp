@@ -497,6 +497,13 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
+    if (seed % 4 == 0) {
+      // Counts, their rows and the warm-started LP under parallel search (a
+      // lower best is searched again, as in the test above).
+      long long parallel = optimum(in, Post::First, {}, 3);
+      for (int retry = 0; parallel < best && retry < 3; ++retry) parallel = optimum(in, Post::First, {}, 3);
+      ASSERT_EQ(parallel, best);
+    }
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
     expectCbcOptimum(in, best);
 #endif
