@@ -115,9 +115,8 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   if (options.cardinality) counts = plan(first.found ? first.value : none);
   // Without the first solution's brancher, the point only narrows the counts.
   // A search of the whole problem (2000 nodes), then 4 rounds of 30 items
-  // and 500 nodes: on Chu-Beasley 100x5 problems the optimum half of the
-  // time, at a few per cent of the proof; larger budgets cost more than
-  // they save.
+  // and 500 nodes: the optimum of four of six Chu-Beasley 100x5 problems, at
+  // a few per cent of their proof; larger budgets cost more than they save.
   if (options.firstSolution && first.found) {
     const long long before = first.value;
     improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first, 5, 30,
