@@ -388,11 +388,11 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
       for (const auto& kw : found[i]) wa[i * n + column.at(kw.first)] = static_cast<int>(kw.second);
       ba[i] = static_cast<int>(capacity[i]);
     }
+    // The model posts the rows and the objective's definition already.
     MultiknapsackOptions options;
     // When the finder steers the search: a first solution and the LP solved
     // again in the tree; the count branching (options.cardinality) measured slower.
     options.firstSolution = branching, options.refreshStep = branching ? 20 : 0, options.refreshCount = 3;
-    // The model posts the rows and the objective's definition already.
     options.sums = false;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
     counts.foundMulti = 1;
