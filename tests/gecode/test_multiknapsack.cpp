@@ -382,9 +382,9 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::Linear, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Rows, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Full, threshold), expected);
-    ASSERT_EQ(solutions(in, Post::Refresh, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Cardinality, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityRefresh, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::Refresh, threshold), expected);
     if (seed % 4 == 0) {
       ASSERT_EQ(optimum(in, Post::Full), best);
       ASSERT_EQ(optimum(in, Post::Refresh), best);
