@@ -14,7 +14,7 @@
 //
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
-//             [--class N:M:T:COUNT]...
+//             [--class N:M:T:COUNT]... [--count-order]
 //
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
-                           "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT]...\n");
+                           "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT]... [--count-order]\n");
       return 2;
     }
   }
