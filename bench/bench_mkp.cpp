@@ -16,6 +16,9 @@
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT]... [--count-order]
 //
+// --class N:M:T:COUNT replaces the generated set by COUNT problems of N items,
+// M rows and tightness T (repeatable); --count-order gives the cardinality
+// variant its own item brancher (MultiknapsackOptions::itemBranching).
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
 // markdown table on the standard output; exits 1 when two proven optima
