@@ -2,7 +2,9 @@
 // bound under a time limit, four ways: the rows as Gecode linear constraints
 // only; plus one twinsieve relaxation propagator per row; plus the surrogate
 // row weighed by the LP duals (twinsieve::multiknapsack as it comes); plus the
-// surrogate refreshed in the tree (MultiknapsackOptions::refreshStep); and
+// surrogate refreshed in the tree (MultiknapsackOptions::refreshStep); the
+// surrogate with the first solution (MultiknapsackOptions::firstSolution);
+// that with the cardinality branching (MultiknapsackOptions::cardinality); and
 // CBC (bench/mip/cbc_model.h) when it was found at build time. Instances: the
 // OR-Library's mknap1 (tests/data/mknap1.txt) and generated Chu-Beasley style
 // ones (bench/gen/mknap.h). Per solve: best value at the limit, time to it,
@@ -11,8 +13,12 @@
 // same static order (decreasing profit per unit of surrogate weight), 1 first.
 //
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
-//             [--only mknap1|generated] [--variants 0123] [--refresh STEP:COUNT] [--no-cbc]
+//             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
+//             [--class N:M:T:COUNT]... [--count-order]
 //
+// --class N:M:T:COUNT replaces the generated set by COUNT problems of N items,
+// M rows and tightness T (repeatable); --count-order gives the cardinality
+// variant its own item brancher (MultiknapsackOptions::itemBranching).
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
 // markdown table on the standard output; exits 1 when two proven optima
@@ -45,10 +51,12 @@ using namespace Gecode;
 using Clock = std::chrono::steady_clock;
 
 int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
+bool itemBranching = false;              // --count-order: the last variant's items by count
 
-enum class Variant { Linear, Rows, Surrogate, Refresh };
-const int variantCount = 4;
-const char* variantName[] = {"linear", "+ per-row", "+ surrogate", "+ refresh"};
+enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
+const int variantCount = 6;
+const char* variantName[] = {"linear", "+ per-row", "+ surrogate", "+ refresh", "+ first solution",
+                             "+ cardinality"};
 
 struct Outcome {
   long long best = -1;    // best profit found (scaled as in the problem)
@@ -61,21 +69,9 @@ struct Outcome {
 // Items by decreasing profit per unit of surrogate weight (the LP's pricing
 // of the rows), the same order for every variant.
 std::vector<int> branchingOrder(const mknap::Problem& pr) {
-  std::vector<long long> lo(pr.n, 0), hi(pr.n, 1);
-  const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
-      pr.n, pr.m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
-  std::vector<double> key(pr.n);
-  for (long long j = 0; j < pr.n; ++j) {
-    double a = 0;
-    if (!s.trivial) a = static_cast<double>(s.weight[j]);
-    else
-      for (long long i = 0; i < pr.m; ++i) a += static_cast<double>(pr.w(i, j)) / std::max(1LL, pr.capacity[i]);
-    key[j] = a > 0 ? static_cast<double>(pr.profit[j]) / a : 1e300;
-  }
-  std::vector<int> order(pr.n);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
-  return order;
+  return twinsieve::multiknapsackOrder(IntArgs(pr.profit.begin(), pr.profit.end()),
+                                       IntArgs(pr.weight.begin(), pr.weight.end()),
+                                       IntArgs(pr.capacity.begin(), pr.capacity.end()));
 }
 
 class Model : public Space {
@@ -91,8 +87,11 @@ class Model : public Space {
         b(pr.capacity.begin(), pr.capacity.end());
     twinsieve::MultiknapsackOptions options;
     options.rowPropagators = v != Variant::Linear;
-    options.surrogate = v == Variant::Surrogate || v == Variant::Refresh;
-    if (v == Variant::Refresh) {
+    options.surrogate = v >= Variant::Surrogate;
+    options.firstSolution = v >= Variant::First;
+    options.cardinality = v == Variant::Cardinality;
+    options.itemBranching = options.cardinality && itemBranching;
+    if (v >= Variant::Refresh) {
       options.refreshStep = refreshStep;
       options.refreshCount = refreshCount;
     }
@@ -133,6 +132,12 @@ Outcome solve(const mknap::Problem& pr, Variant v, const std::vector<int>& order
   return out;
 }
 
+struct Class {  // count Chu-Beasley problems of n items, m rows, tightness t
+  long long n, m;
+  double t;
+  int count;
+};
+
 struct Case {
   std::string name;
   mknap::Problem pr;
@@ -164,9 +169,11 @@ int main(int argc, char** argv) {
   std::string mknap1 = TWINSIEVE_MKNAP1;
   std::string only;
   long long part = 0, parts = 1;
-  // --variants: which of linear (0), per-row (1), surrogate (2), refresh (3)
-  std::string variants = "0123";
+  // --variants: which of linear (0), per-row (1), surrogate (2), refresh (3),
+  // surrogate and first solution (4), and cardinality (5)
+  std::string variants = "012345";
   bool withCbc = true;
+  std::vector<Class> classes;  // generated: --class, else the default set
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "--smoke") smoke = true;
@@ -177,12 +184,18 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++a], "%d:%d", &refreshStep, &refreshCount) != 2) return 2;
     } else if (arg == "--variants" && a + 1 < argc) variants = argv[++a];
     else if (arg == "--no-cbc") withCbc = false;
+    else if (arg == "--count-order") itemBranching = true;
+    else if (arg == "--class" && a + 1 < argc) {
+      Class c{};
+      if (std::sscanf(argv[++a], "%lld:%lld:%lf:%d", &c.n, &c.m, &c.t, &c.count) != 4) return 2;
+      classes.push_back(c);
+    }
     else if (arg == "--part" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%lld/%lld", &part, &parts) != 2 || parts < 1) return 2;
     } else {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
-                           "[--part K/P] [--only mknap1|generated] [--variants 0123] "
-                           "[--refresh STEP:COUNT] [--no-cbc]\n");
+                           "[--part K/P] [--only mknap1|generated] [--variants 012345] "
+                           "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT]... [--count-order]\n");
       return 2;
     }
   }
@@ -201,14 +214,8 @@ int main(int argc, char** argv) {
       cases.push_back({"mknap1 #" + std::to_string(q + 1), problems[q], 0});
   }
   if (only != "mknap1") {
-    struct Class {
-      long long n, m;
-      double t;
-      int count;
-    };
-    std::vector<Class> classes;
     if (smoke) classes = {{30, 5, 0.5, 1}};
-    else
+    else if (classes.empty())
       for (long long n : {100LL, 250LL})
         for (long long m : {5LL, 10LL})
           for (double t : {0.25, 0.5, 0.75}) classes.push_back({n, m, t, n == 100 && m == 5 ? 2 : 1});

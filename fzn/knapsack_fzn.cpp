@@ -390,6 +390,9 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     }
     // The model posts the rows and the objective's definition already.
     MultiknapsackOptions options;
+    // When the finder steers the search: a first solution and the LP solved
+    // again in the tree; the count branching (options.cardinality) measured slower.
+    options.firstSolution = branching, options.refreshStep = branching ? 20 : 0, options.refreshCount = 3;
     options.sums = false;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
     counts.foundMulti = 1;

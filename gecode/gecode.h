@@ -51,6 +51,58 @@ void knapsackRelaxation(Gecode::Home home, const std::vector<long long>& w,
 
 }  // namespace twinsieve
 
+// --- a first solution at the root (root_solution.cpp) ---
+namespace twinsieve {
+
+// A brancher to post before every other one of an optimisation model solved
+// with branch and bound (BAB, or restarts with BAB): its one choice assigns
+// x[i] = values[i] for every i (alternative 0), or asks for an objective
+// strictly better than that assignment's (alternative 1). It offers the two
+// only after checking, in a clone of the space with the model's propagators
+// and branchers, that the assignment leaves a solved space with the objective
+// assigned; otherwise its one alternative changes nothing and the search goes
+// on as without it. So the first solution appears at depth 1 through the
+// ordinary search, and the rest of the search starts from its value. Not for
+// satisfaction models or a search for every solution: alternative 1 leaves out
+// the solutions no better than the assignment. Works with every engine.
+// Throws Int::ArgumentSizeMismatch, Int::NotZeroOne (a value or, for IntVar
+// items, a domain outside 0..1).
+void rootSolution(Gecode::Home home, const Gecode::BoolVarArgs& x, const std::vector<int>& values,
+                  Gecode::IntVar objective, bool maximise);
+void rootSolution(Gecode::Home home, const Gecode::IntVarArgs& x, const std::vector<int>& values,
+                  Gecode::IntVar objective, bool maximise);
+
+// What the knapsack heuristic found: a 0/1 value per item whose load fits
+// (found), its load and profit, how many items its exact core program looked
+// at, and its time.
+struct RootSolutionStatistics {
+  bool found = false;
+  std::vector<int> values;
+  long long load = 0, profit = 0;
+  long long coreItems = 0;
+  double seconds = 0;
+};
+
+// Greedy in decreasing profit per weight (exact integer comparisons; items
+// of either sign normalised first), improved by an exact dynamic program over
+// a window of items around the first one the greedy cannot take, bounded by
+// the capacity left to that window. Never above the optimum, always within
+// the capacity when found. Sums of |w| and of |p| must stay within 2^62.
+RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
+                                         const std::vector<long long>& p, long long capacity);
+
+// For a model holding knapsack(home, w, p, x, load, profit) and maximising
+// profit: runs the heuristic with capacity load.max() and posts rootSolution
+// with its assignment. Post it before the model's branchers.
+RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::IntArgs& w,
+                                            const Gecode::IntArgs& p, const Gecode::BoolVarArgs& x,
+                                            Gecode::IntVar load, Gecode::IntVar profit);
+RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::IntArgs& w,
+                                            const Gecode::IntArgs& p, const Gecode::IntVarArgs& x,
+                                            Gecode::IntVar load, Gecode::IntVar profit);
+
+}  // namespace twinsieve
+
 // --- multidimensional knapsack (multiknapsack.cpp, surrogate.cpp; built with CLP) ---
 namespace twinsieve {
 
@@ -67,6 +119,26 @@ struct MultiknapsackOptions {
   // at most refreshCount times along a path of the search.
   int refreshStep = 0;
   int refreshCount = 0;
+  // Post K = sum x and branch on it first: over the counts a solution better
+  // than the best known one can hold (exact bounds from two LPs), the count of
+  // the best LP bound first; each count whose exact bound cannot beat the
+  // profit's lower bound is removed as that bound rises. Once K is fixed to
+  // k, the surrogate row of the LP with sum x = k is posted for the subtree.
+  // Posts a brancher, which branches before those posted after this call.
+  bool cardinality = false;
+  // Before the search: a near-optimal solution (greedy by multiknapsackOrder,
+  // then local search), and a brancher whose first alternative is that
+  // solution and whose second asks profit > its value, so that a
+  // branch-and-bound search reports it first and prunes against it from the
+  // start. Only for a search that maximises profit: the second alternative
+  // leaves out every other solution that is not better. Posted before the
+  // cardinality brancher.
+  bool firstSolution = false;
+  // With cardinality: branch on the items too, after K, by decreasing
+  // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
+  // before), the profitable value first. Branchers posted later find every
+  // item assigned.
+  bool itemBranching = false;
 };
 
 // w holds m = b.size() rows of n = x.size() weights, row after row:
@@ -81,6 +153,14 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
                    const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
                    Gecode::IntVar profit, const MultiknapsackOptions& options,
                    Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
+
+// The items (indices into x) in the order in which they are worth taking:
+// positive profits first, by decreasing profit per unit of the weight of the
+// surrogate row of the LP relaxation, then the others by decreasing profit.
+// A branching order that meets good solutions early; the same on every
+// machine. Throws Int::ArgumentSizeMismatch when w.size() != p.size() * b.size().
+std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+                                    const Gecode::IntArgs& b);
 
 }  // namespace twinsieve
 

@@ -33,6 +33,7 @@
 #include <unordered_map>
 
 #include "twinsieve/twinsieve.h"
+#include "gecode/view_of.h"
 
 namespace twinsieve {
 namespace {
@@ -445,16 +446,7 @@ class Knapsack : public Propagator {
 };
 
 // --- post functions -----------------------------------------------------------------
-template <class Var>
-struct ViewOf;
-template <>
-struct ViewOf<BoolVar> {
-  using type = Int::BoolView;
-};
-template <>
-struct ViewOf<IntVar> {
-  using type = Int::IntView;
-};
+using detail::ViewOf;
 
 // Items after merging repeated variables and folding assigned ones into the
 // constants; items whose merged coefficients are both zero are left out.

@@ -5,7 +5,12 @@ find_package(CLP)
 if(CLP_FOUND)
   target_sources(twinsieve_gecode PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/multiknapsack.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/surrogate.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/surrogate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cardinality.cpp         # counts of items and their rows
+    ${CMAKE_CURRENT_LIST_DIR}/cardinality_search.cpp  # K = sum x in the search
+    ${CMAKE_CURRENT_LIST_DIR}/item_order.cpp          # items by surrogate efficiency
+    ${CMAKE_CURRENT_LIST_DIR}/mkp_heuristic.cpp       # the first solution
+    ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp)            # improved by LNS
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)
   target_compile_definitions(twinsieve_gecode PUBLIC TWINSIEVE_HAVE_MULTIKNAPSACK=1)
   # Read by tests/ and bench/ to build what needs the multiknapsack.

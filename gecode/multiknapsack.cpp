@@ -4,9 +4,14 @@
 // duals, which carries the LP bound of all rows together into the search.
 #include <gecode/int.hh>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "gecode/gecode.h"
+#include "gecode/item_order.h"
+#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp_search.h"
 #include "gecode/surrogate.h"
 
 namespace twinsieve {
@@ -24,6 +29,7 @@ class SurrogateRefresh : public Propagator {
   Int::IntView profit;  // handed to the rows it posts, not subscribed
   SharedArray<long long> data;  // p (n), then w (m * n), then b (m)
   int m, nextAt, step, left;
+  std::vector<unsigned char> basis;  // the LP's optimal basis at the last row on this path
 
  public:
   SurrogateRefresh(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
@@ -34,7 +40,8 @@ class SurrogateRefresh : public Propagator {
     home.notice(*this, AP_DISPOSE);
   }
   SurrogateRefresh(Space& home, SurrogateRefresh& o)
-      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), left(o.left) {
+      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), left(o.left),
+        basis(o.basis) {
     x.update(home, o.x);
     profit.update(home, o.profit);
   }
@@ -47,6 +54,7 @@ class SurrogateRefresh : public Propagator {
     x.cancel(home, *this, Int::PC_BOOL_VAL);
     home.ignore(*this, AP_DISPOSE);
     data.~SharedArray<long long>();
+    basis.~vector<unsigned char>();
     (void)Propagator::dispose(home);
     return sizeof(*this);
   }
@@ -62,10 +70,16 @@ class SurrogateRefresh : public Propagator {
       hi[j] = x[j].max();
     }
     const long long* p = &data[0];
-    const SurrogateRow s = surrogateRow(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
-                                        lo.data(), hi.data());
+    const SurrogateRow s = surrogateRowWarm(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
+                                            lo.data(), hi.data(), basis);
     if (s.infeasible) return ES_FAILED;
-    if (!s.trivial) {
+    // A row whose bound on this node does not go below profit.max, which the
+    // rows posted so far have brought to their bounds, would only add work.
+    __int128 num = 0, den = 1;
+    const bool tighter =
+        !s.trivial && (!dantzigBound(n, p, s.weight.data(), s.capacity, lo.data(), hi.data(), num, den) ||
+                       num < static_cast<__int128>(profit.max()) * den);
+    if (tighter) {
       BoolVarArgs xa(n);
       for (int j = 0; j < n; ++j) xa[j] = BoolVar(x[j]);
       knapsackRelaxation(home, s.weight, std::vector<long long>(p, p + n), xa, s.capacity,
@@ -77,6 +91,46 @@ class SurrogateRefresh : public Propagator {
     return ES_FIX;
   }
 };
+
+// The first solution's and the cardinality's branchers, in that order,
+// ahead of every brancher the caller posts after multiknapsack.
+void postSearch(Home home, const std::vector<long long>& p, const std::vector<long long>& w,
+                const std::vector<long long>& b, const BoolVarArgs& x, IntVar profit,
+                const MultiknapsackOptions& options) {
+  const long long n = x.size(), m = static_cast<long long>(b.size());
+  std::vector<long long> lo(n), hi(n);
+  for (long long j = 0; j < n; ++j) {
+    lo[j] = x[j].min();
+    hi[j] = x[j].max();
+  }
+  const std::vector<int> order = surrogateOrder(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data());
+  MkpPoint first = mkpHeuristic(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order);
+  // Only points above max(the first solution, profit.min - 1) are improving.
+  auto plan = [&](long long value) {
+    return cardinalityPlan(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), true,
+                           std::max(static_cast<long long>(profit.min()) - 1, value));
+  };
+  const long long none = LLONG_MIN / 2;
+  CardinalityPlan counts;
+  if (options.cardinality) counts = plan(first.found ? first.value : none);
+  // Without the first solution's brancher, the point only narrows the counts.
+  // A search of the whole problem (2000 nodes), then 4 rounds of 30 items
+  // and 500 nodes: the optimum of four of six Chu-Beasley 100x5 problems, at
+  // a few per cent of their proof; larger budgets cost more than they save.
+  if (options.firstSolution && first.found) {
+    const long long before = first.value;
+    improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first, 5, 30,
+                 500, options.cardinality ? &counts : nullptr);
+    if (options.cardinality && first.value > before) counts = plan(first.value);
+  }
+  const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();
+  if (options.firstSolution && usable) rootSolution(home, x, first.x, profit, true);
+  if (!options.cardinality || home.failed()) return;
+  counts.refreshStep = options.refreshCount > 0 ? options.refreshStep : 0;
+  counts.refreshCount = options.refreshCount;
+  postCardinality(home, x, profit, p, w, b, std::move(counts),
+                  options.itemBranching ? &order : nullptr);
+}
 
 }  // namespace
 
@@ -111,7 +165,12 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
       knapsackRelaxation(home, std::vector<long long>(wl.begin() + i * n, wl.begin() + (i + 1) * n),
                          pl, x, b[i], profit);
   }
-  if (!options.surrogate || m == 0 || home.failed()) return;
+  if (home.failed()) return;
+  if (m > 0 && (options.cardinality || options.firstSolution)) {
+    postSearch(home, pl, wl, bl, x, profit, options);
+    if (home.failed()) return;
+  }
+  if (!options.surrogate || m == 0) return;
 
   // The box as it stands: variables assigned before posting enter the LP as
   // fixed, so the duals fit the problem that is left.
@@ -134,19 +193,24 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
       used == 1 && options.rowPropagators && s.divisor == 1 && s.capacity == b[last];
   if (!s.trivial && !repeatsARow) knapsackRelaxation(home, s.weight, pl, x, s.capacity, profit);
 
-  if (options.refreshStep > 0 && options.refreshCount > 0 && !home.failed()) {
-    SharedArray<long long> data(static_cast<int>(n + m * n + m));
-    long long k = 0;
-    for (long long v : pl) data[k++] = v;
-    for (long long v : wl) data[k++] = v;
-    for (long long v : bl) data[k++] = v;
-    int assigned = 0;
-    for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
-    ViewArray<Int::BoolView> xv(home, x);
-    (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), data, static_cast<int>(m),
-                                      assigned + options.refreshStep, options.refreshStep,
-                                      options.refreshCount);
-  }
+  if (options.refreshStep > 0 && options.refreshCount > 0 && !options.cardinality && !home.failed())
+    postSurrogateRefresh(home, x, profit, pl, wl, bl, options.refreshStep, options.refreshCount);
+}
+
+void postSurrogateRefresh(Home home, const BoolVarArgs& x, IntVar profit,
+                          const std::vector<long long>& p, const std::vector<long long>& w,
+                          const std::vector<long long>& b, int step, int count) {
+  const long long n = x.size(), m = static_cast<long long>(b.size());
+  SharedArray<long long> data(static_cast<int>(n + m * n + m));
+  long long k = 0;
+  for (long long v : p) data[k++] = v;
+  for (long long v : w) data[k++] = v;
+  for (long long v : b) data[k++] = v;
+  int assigned = 0;
+  for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
+  ViewArray<Int::BoolView> xv(home, x);
+  (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), data, static_cast<int>(m),
+                                    assigned + step, step, count);
 }
 
 }  // namespace twinsieve

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -37,6 +38,20 @@ SurrogateRow::Lp solveLp(int columns, int rows, const std::vector<CoinBigIndex>&
   duals.assign(rows, 0.0);
   for (int i = 0; i < rows; ++i) duals[i] = std::max(0.0, -d[i]);
   return SurrogateRow::Lp::Optimal;
+}
+
+// The rows' non-zero weights column by column, as CLP's loadProblem takes
+// them (without the closing start).
+void columns(long long n, long long m, const long long* w, std::vector<CoinBigIndex>& start,
+             std::vector<int>& index, std::vector<double>& value) {
+  for (long long j = 0; j < n; ++j) {
+    start.push_back((CoinBigIndex)index.size());
+    for (long long i = 0; i < m; ++i)
+      if (w[i * n + j] != 0) {
+        index.push_back((int)i);
+        value.push_back((double)w[i * n + j]);
+      }
+  }
 }
 
 long long floorDiv(long long a, long long b) {  // b > 0
@@ -127,14 +142,7 @@ SurrogateRow surrogateRow(long long n, long long m, const long long* p, const lo
   std::vector<CoinBigIndex> start;
   std::vector<int> index;
   std::vector<double> value;
-  for (long long j = 0; j < n; ++j) {
-    start.push_back((CoinBigIndex)index.size());
-    for (long long i = 0; i < m; ++i)
-      if (w[i * n + j] != 0) {
-        index.push_back((int)i);
-        value.push_back((double)w[i * n + j]);
-      }
-  }
+  columns(n, m, w, start, index, value);
   std::vector<double> colLo(n), colHi(n), obj(n), rowUpper(m);
   for (long long j = 0; j < n; ++j) {
     colLo[j] = (double)lo[j];
@@ -170,6 +178,71 @@ SurrogateRow surrogateRow(long long n, long long m, const long long* p, const lo
       duals.assign(m, 0.0);
     row.duals = duals;
   }
+  if (!buildRow(n, m, w, b, lo, hi, row)) row.trivial = true;
+  return row;
+}
+
+namespace {
+
+// One CLP model per thread, kept loaded with the last matrix it was asked
+// for: bounds, objective and capacities change between calls, the matrix
+// rarely does, and the last optimal basis is a good start for the next.
+struct WarmLp {
+  long long n = -1, m = -1;
+  std::vector<long long> w;
+  std::unique_ptr<ClpSimplex> model;  // a fresh one per matrix: CLP keeps work areas between solves
+  void load(long long n0, long long m0, const long long* w0) {
+    model.reset(new ClpSimplex);
+    ClpSimplex& lp = *model;
+    lp.setLogLevel(0);
+    n = n0;
+    m = m0;
+    w.assign(w0, w0 + n * m);
+    std::vector<CoinBigIndex> start;
+    std::vector<int> index;
+    std::vector<double> value;
+    columns(n, m, w.data(), start, index, value);
+    start.push_back((CoinBigIndex)index.size());
+    std::vector<double> colLo(n, 0.0), colHi(n, 1.0), obj(n, 0.0), rowLower(m, -COIN_DBL_MAX),
+        rowUpper(m, 0.0);
+    lp.loadProblem((int)n, (int)m, start.data(), index.data(), value.data(), colLo.data(),
+                   colHi.data(), obj.data(), rowLower.data(), rowUpper.data());
+    lp.setOptimizationDirection(1);
+  }
+};
+
+WarmLp& warmLp() {
+  thread_local WarmLp lp;
+  return lp;
+}
+
+}  // namespace
+
+SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, const long long* w,
+                              const long long* b, const long long* lo, const long long* hi,
+                              std::vector<unsigned char>& basis) {
+  if (m == 0) return surrogateRow(n, m, p, w, b, lo, hi);
+  WarmLp& c = warmLp();
+  if (!c.model || c.n != n || c.m != m || !std::equal(w, w + n * m, c.w.begin())) c.load(n, m, w);
+  ClpSimplex& lp = *c.model;
+  for (long long j = 0; j < n; ++j) {
+    lp.setColumnBounds((int)j, (double)lo[j], (double)hi[j]);
+    lp.setObjectiveCoefficient((int)j, -(double)p[j]);
+  }
+  for (long long i = 0; i < m; ++i) lp.setRowUpper((int)i, (double)b[i]);
+  if (static_cast<long long>(basis.size()) == n + m) lp.copyinStatus(basis.data());
+  // Keep CLP's work areas and factorization between solves (startFinishOptions
+  // 1 | 2 | 4): setting up the dual simplex cost more than its pivots here.
+  lp.dual(0, 7);
+  // Infeasible or unsolved: the cold path, with its phase one.
+  if (!lp.isProvenOptimal()) return surrogateRow(n, m, p, w, b, lo, hi);
+  SurrogateRow row;
+  row.lp = SurrogateRow::Lp::Optimal;
+  row.lpValue = -lp.objectiveValue();
+  const double* d = lp.dualRowSolution();
+  row.duals.assign(m, 0.0);
+  for (long long i = 0; i < m; ++i) row.duals[i] = std::max(0.0, -d[i]);
+  basis.assign(lp.statusArray(), lp.statusArray() + n + m);
   if (!buildRow(n, m, w, b, lo, hi, row)) row.trivial = true;
   return row;
 }

@@ -54,6 +54,14 @@ struct SurrogateRow {
 SurrogateRow surrogateRow(long long n, long long m, const long long* p, const long long* w,
                           const long long* b, const long long* lo, const long long* hi);
 
+// surrogateRow with CLP warm-started: from `basis` (CLP's status of the n
+// columns and m rows, as left by an earlier call) when it has n + m entries,
+// else from the last basis of this thread's LP; on optimality `basis` becomes
+// the new optimal basis. The row's validity does not depend on the start.
+SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, const long long* w,
+                              const long long* b, const long long* lo, const long long* hi,
+                              std::vector<unsigned char>& basis);
+
 // The exact Dantzig bound of one row: max p x s.t. a x <= c, lo <= x <= hi,
 // x real, as the fraction num / den (den > 0). Weights and profits of any
 // sign. Returns false when no point of the box satisfies the row.

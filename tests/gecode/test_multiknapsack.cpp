@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/gen/mknap.h"
+#include "gecode/cardinality.h"
 #include "gecode/gecode.h"
 #include "gecode/surrogate.h"
 
@@ -44,13 +45,13 @@ struct Instance {
 // Small instances of mixed character: mostly classic (positive weights and
 // profits), some with weights and profits of both signs, negative
 // capacities, all-zero and never-binding rows.
-Instance randomInstance(std::mt19937_64& rng, long long maxN) {
+Instance randomInstance(std::mt19937_64& rng, long long maxN, long long maxM = 4) {
   auto uni = [&](long long lo, long long hi) {
     return std::uniform_int_distribution<long long>(lo, hi)(rng);
   };
   Instance in;
   in.n = uni(1, maxN);
-  in.m = uni(1, 4);
+  in.m = uni(1, maxM);
   const bool mixed = uni(0, 3) == 0;
   in.p.resize(in.n);
   for (long long& v : in.p) v = mixed ? uni(-6, 20) : uni(0, 20);
@@ -107,8 +108,12 @@ IntArgs args(const std::vector<long long>& v) {
 
 using twinsieve::MultiknapsackOptions;
 
-// Full + refresh: the LP solved again every second assignment, three times a path.
-enum class Post { Linear, Rows, Full, Refresh };
+// Full + refresh: the LP solved again every second assignment, three times a
+// path. Cardinality: full + K = sum x branched first with its per-count rows;
+// + refresh: the LP with sum x = k solved again below K = k, and the items
+// branched by the count's order. First: the first solution's brancher too
+// (branch and bound only).
+enum class Post { Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First };
 
 class Model : public Space {
  public:
@@ -122,8 +127,11 @@ class Model : public Space {
     profit = IntVar(*this, static_cast<int>(std::max(lo, threshold)), static_cast<int>(std::max(hi, threshold)));
     MultiknapsackOptions options;
     options.rowPropagators = post != Post::Linear;
-    options.surrogate = post == Post::Full || post == Post::Refresh;
-    if (post == Post::Refresh) {
+    options.surrogate = post != Post::Linear && post != Post::Rows;
+    options.cardinality = post >= Post::Cardinality;
+    options.firstSolution = post == Post::First;
+    options.itemBranching = post == Post::CardinalityRefresh;
+    if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First) {
       options.refreshStep = 2;
       options.refreshCount = 3;
     }
@@ -182,6 +190,31 @@ long long optimum(const Instance& in, Post post, const std::vector<int>& order =
   delete root;
   return best;
 }
+
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+// CBC's proven optimum is best (LLONG_MIN: CBC proves infeasibility).
+void expectCbcOptimum(const Instance& in, long long best) {
+  cbcmip::BinaryProblem bp;
+  bp.n = in.n;
+  bp.profit = in.p;
+  for (long long i = 0; i < in.m; ++i) {
+    bp.weight.emplace_back(in.w.begin() + i * in.n, in.w.begin() + (i + 1) * in.n);
+    bp.capacity.push_back(in.b[i]);
+  }
+  // Without CBC's preprocessing: on instances this small it often solves
+  // the problem itself, and cbc_model.h then reports no solution.
+  cbcmip::Options options;
+  options.preprocessOff = true;
+  const cbcmip::Result r = cbcmip::solve(bp, options);
+  ASSERT_TRUE(r.proven);
+  if (best == LLONG_MIN) {
+    EXPECT_TRUE(r.infeasible);
+  } else {
+    ASSERT_TRUE(r.feasible);
+    EXPECT_EQ(r.value, best);
+  }
+}
+#endif
 
 double asDouble(__int128 num, __int128 den) { return static_cast<double>(num) / static_cast<double>(den); }
 
@@ -261,6 +294,50 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
   EXPECT_GT(certified, 10);
 }
 
+// The warm-started LP, on boxes that shrink and grow again with capacities
+// that move (as along a search and between its branches), and on unrelated
+// problems, reaches the value of a cold solve; its rows hold at every point.
+TEST(Surrogate, WarmStartsReachTheColdValue) {
+  long long compared = 0;
+  std::vector<unsigned char> basis;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937_64 rng(seed * 97);
+    Instance in = randomInstance(rng, 12, 5);
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    if (seed % 3 == 0) basis.clear();
+    for (int step = 0; step < 6; ++step) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + "\n" + describe(in));
+      const twinsieve::SurrogateRow cold =
+          twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+      const twinsieve::SurrogateRow warm = twinsieve::surrogateRowWarm(
+          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), basis);
+      ASSERT_EQ(warm.lp, cold.lp);
+      ASSERT_EQ(warm.infeasible, cold.infeasible);
+      if (cold.lp == twinsieve::SurrogateRow::Lp::Optimal) {
+        EXPECT_NEAR(warm.lpValue, cold.lpValue, 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
+        ++compared;
+      }
+      for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n) && !warm.trivial; ++mask) {
+        bool inBox = feasible(in, mask);
+        long long act = 0;
+        for (long long j = 0; j < in.n; ++j) {
+          const long long v = static_cast<long long>(mask >> j & 1);
+          inBox = inBox && v >= lo[j] && v <= hi[j];
+          act += v * warm.weight[j];
+        }
+        if (inBox) {
+          ASSERT_LE(act, warm.capacity);
+        }
+      }
+      const long long j = static_cast<long long>(rng() % static_cast<std::uint64_t>(in.n));
+      if (rng() % 3 == 0) lo[j] = 0, hi[j] = 1;
+      else lo[j] = hi[j] = static_cast<long long>(rng() % 2);
+      if (step % 2 == 1) in.b[rng() % static_cast<std::uint64_t>(in.m)] += static_cast<long long>(rng() % 7) - 3;
+    }
+  }
+  EXPECT_GT(compared, 500);
+}
+
 // Chu-Beasley instances: the row's coefficients stay within the limit and its
 // bound within a millionth of the LP bound.
 TEST(Surrogate, ChuBeasleyRowsStayCloseToTheLpBound) {
@@ -305,6 +382,8 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::Linear, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Rows, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Full, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::Cardinality, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::CardinalityRefresh, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Refresh, threshold), expected);
     if (seed % 4 == 0) {
       ASSERT_EQ(optimum(in, Post::Full), best);
@@ -334,28 +413,118 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     for (int retry = 0; parallel < best && retry < 3; ++retry)
       parallel = optimum(in, Post::Refresh, {}, 3);
     ASSERT_EQ(parallel, best);
-    cbcmip::BinaryProblem bp;
-    bp.n = in.n;
-    bp.profit = in.p;
-    for (long long i = 0; i < in.m; ++i) {
-      bp.weight.emplace_back(in.w.begin() + i * in.n, in.w.begin() + (i + 1) * in.n);
-      bp.capacity.push_back(in.b[i]);
-    }
-    // Without CBC's preprocessing: on instances this small it often solves
-    // the problem itself, and cbc_model.h then reports no solution.
-    cbcmip::Options options;
-    options.preprocessOff = true;
-    const cbcmip::Result r = cbcmip::solve(bp, options);
-    ASSERT_TRUE(r.proven);
-    if (best == LLONG_MIN) {
-      EXPECT_TRUE(r.infeasible);
-    } else {
-      ASSERT_TRUE(r.feasible);
-      EXPECT_EQ(r.value, best);
-    }
+    expectCbcOptimum(in, best);
   }
 }
 #endif
+
+// --- counts of items and their rows --------------------------------------
+
+// For every count k: the row for sum x = k holds at every feasible 0/1 point
+// with k items; a count is declared infeasible, and its bound LLONG_MIN, only
+// when no such point exists; the bounds and the count range of the plan hold
+// for every point above the incumbent.
+TEST(Cardinality, RowsAndBoundsHoldAtEveryPointWithTheirCount) {
+  long long infeasibleCounts = 0, bounded = 0;
+  for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+    std::mt19937_64 rng(seed * 31337);
+    const Instance in = randomInstance(rng, 12, 5);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    for (long long j = 0; j < in.n; ++j)
+      if (rng() % 6 == 0) lo[j] = hi[j] = static_cast<long long>(rng() % 2);
+    std::vector<long long> best(in.n + 1, LLONG_MIN);  // per count, over the box
+    std::vector<std::uint64_t> points;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
+      bool inBox = feasible(in, mask);
+      for (long long j = 0; j < in.n && inBox; ++j) inBox = static_cast<long long>(mask >> j & 1) >= lo[j] && static_cast<long long>(mask >> j & 1) <= hi[j];
+      if (!inBox) continue;
+      points.push_back(mask);
+      const long long k = __builtin_popcountll(mask);
+      best[k] = std::max(best[k], profitOf(in, mask));
+    }
+    for (long long k = 0; k <= in.n; ++k) {
+      const twinsieve::SurrogateRow row = twinsieve::cardinalityRow(
+          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), k);
+      for (long long u : row.multiplier) ASSERT_GE(u, 0);
+      if (row.infeasible) {
+        ASSERT_EQ(best[k], LLONG_MIN) << "k " << k << " declared infeasible";
+        ++infeasibleCounts;
+      }
+      if (row.trivial) continue;
+      for (std::uint64_t mask : points) {
+        if (__builtin_popcountll(mask) != k) continue;
+        long long act = 0;
+        for (long long j = 0; j < in.n; ++j)
+          if (mask >> j & 1) act += row.weight[j];
+        ASSERT_LE(act, row.capacity) << "k " << k << " point " << mask;
+      }
+    }
+    // Incumbents: none, and values around the optimum.
+    const long long top = *std::max_element(best.begin(), best.end());
+    for (int variant = 0; variant < 3; ++variant) {
+      const bool has = variant > 0;
+      const long long incumbent = !has ? 0 : top == LLONG_MIN ? 0 : top - (variant == 1 ? 0 : 1 + static_cast<long long>(rng() % 5));
+      const twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(
+          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), has, incumbent);
+      for (long long k = 0; k <= in.n; ++k) {
+        if (best[k] == LLONG_MIN || (has && best[k] <= incumbent)) continue;
+        ASSERT_GE(plan.bound[k], best[k]) << "k " << k << " incumbent " << incumbent;
+        ASSERT_TRUE(k >= plan.kMin && k <= plan.kMax) << "k " << k << " outside the range";
+        ASSERT_NE(std::find(plan.order.begin(), plan.order.end(), k), plan.order.end());
+        ++bounded;
+      }
+      for (long long k = 0; k <= in.n; ++k)
+        if (best[k] != LLONG_MIN) {
+          ASSERT_GE(plan.bound[k], has ? std::min(best[k], incumbent) : best[k]);
+        }
+    }
+  }
+  EXPECT_GT(infeasibleCounts, 100);
+  EXPECT_GT(bounded, 1000);
+}
+
+// Optima with the cardinality branching, its refreshed rows and the first
+// solution, on and off, against enumeration (and CBC when built with it), on
+// signed data with up to 5 rows and 20 items.
+TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+    std::mt19937_64 rng(seed * 15485863);
+    const Instance in = randomInstance(rng, seed % 3 == 0 ? 20 : 14, 5);
+    long long best = LLONG_MIN;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask)
+      if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First})
+      ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
+    if (seed % 4 == 0) {
+      // Counts, their rows and the warm-started LP under parallel search (a
+      // lower best is searched again, as in the test above).
+      long long parallel = optimum(in, Post::First, {}, 3);
+      for (int retry = 0; parallel < best && retry < 3; ++retry) parallel = optimum(in, Post::First, {}, 3);
+      ASSERT_EQ(parallel, best);
+    }
+#ifdef TWINSIEVE_HAVE_CBC_MODEL
+    expectCbcOptimum(in, best);
+#endif
+  }
+}
+
+// multiknapsackOrder: positive profits before the others, and among the
+// items of positive surrogate weight no later item more efficient.
+TEST(Cardinality, OrderIsByEfficiency) {
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937_64 rng(seed * 7);
+    const Instance in = randomInstance(rng, 15, 5);
+    const std::vector<int> order = twinsieve::multiknapsackOrder(args(in.p), args(in.w), args(in.b));
+    ASSERT_EQ(static_cast<long long>(order.size()), in.n);
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (long long j = 0; j < in.n; ++j) ASSERT_EQ(sorted[j], j);
+    for (long long k = 1; k < in.n; ++k)
+      ASSERT_FALSE(in.p[order[k - 1]] <= 0 && in.p[order[k]] > 0) << "seed " << seed;
+  }
+}
 
 TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
   std::ifstream file(TWINSIEVE_TEST_DATA "/mknap1.txt");

@@ -1,0 +1,31 @@
+// item_order.h - the order in which a multidimensional knapsack's items are
+// worth taking: by profit per unit of the surrogate row's weight. One
+// definition for every brancher and heuristic of the module.
+#ifndef TWINSIEVE_GECODE_ITEM_ORDER_H
+#define TWINSIEVE_GECODE_ITEM_ORDER_H
+
+#include <vector>
+
+#include "gecode/surrogate.h"
+
+namespace twinsieve {
+
+// Items of positive profit first (those of non-positive surrogate weight
+// before the others, the others by decreasing p_j / a_j), then the rest by
+// decreasing profit; ties by index. a is the surrogate row of the LP on the
+// box lo..hi (all zero when no row binds). Compared in integers, so the
+// order is the same on every machine for the same row.
+std::vector<int> surrogateOrder(long long n, long long m, const long long* p, const long long* w,
+                                const long long* b, const long long* lo, const long long* hi);
+
+// The same order for given surrogate weights a (n of them).
+std::vector<int> efficiencyOrder(long long n, const long long* p, const long long* a);
+
+// By decreasing reduced cost p_j - a_j * divisor / scale of the LP whose
+// duals gave `row` (a row with a cardinality multiplier folded in prices
+// every item by it, which a ratio p_j / a_j cannot show); ties by index.
+std::vector<int> reducedCostOrder(long long n, const long long* p, const SurrogateRow& row);
+
+}  // namespace twinsieve
+
+#endif  // TWINSIEVE_GECODE_ITEM_ORDER_H

@@ -1,0 +1,114 @@
+// mkp_heuristic.cpp - greedy and local search for a first multidimensional
+// knapsack solution; see mkp_heuristic.h. Integers throughout: a point is
+// returned only when every row holds exactly.
+#include "gecode/mkp_heuristic.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace twinsieve {
+
+namespace {
+
+class Point {
+ public:
+  Point(long long n, long long m, const long long* p, const long long* w, const long long* b)
+      : n_(n), m_(m), p_(p), w_(w), b_(b), x(n, 0), load(m, 0) {}
+
+  long long n_, m_;
+  const long long* p_;
+  const long long* w_;
+  const long long* b_;
+  std::vector<int> x;
+  std::vector<long long> load;
+  long long value = 0;
+
+  void flip(long long j) {
+    const long long s = x[j] ? -1 : 1;
+    x[j] ^= 1;
+    value += s * p_[j];
+    for (long long i = 0; i < m_; ++i) load[i] += s * w_[i * n_ + j];
+  }
+  // Total excess of the rows over their capacities after flipping j (and k).
+  long long excessAfter(long long j, long long k = -1) const {
+    long long e = 0;
+    for (long long i = 0; i < m_; ++i) {
+      long long l = load[i];
+      if (j >= 0) l += (x[j] ? -1 : 1) * w_[i * n_ + j];
+      if (k >= 0) l += (x[k] ? -1 : 1) * w_[i * n_ + k];
+      if (l > b_[i]) e += l - b_[i];
+    }
+    return e;
+  }
+  long long excess() const { return excessAfter(-1); }
+};
+
+// Takes every free item, in order, that keeps the rows and raises p x; drops
+// every taken one whose removal keeps the rows and raises p x.
+void fill(Point& pt, const long long* lo, const long long* hi, const std::vector<int>& order,
+          long long skip) {
+  for (int j : order)
+    if (j != skip && lo[j] != hi[j] && pt.x[j] == 0 && pt.p_[j] > 0 && pt.excessAfter(j) == 0)
+      pt.flip(j);
+  for (int j : order)
+    if (j != skip && lo[j] != hi[j] && pt.x[j] == 1 && pt.p_[j] < 0 && pt.excessAfter(j) == 0)
+      pt.flip(j);
+}
+
+}  // namespace
+
+MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long long* w,
+                      const long long* b, const long long* lo, const long long* hi,
+                      const std::vector<int>& order) {
+  MkpPoint out;
+  Point pt(n, m, p, w, b);
+  for (long long j = 0; j < n; ++j)
+    if (lo[j] == 1) pt.flip(j);
+  // Signed rows can exclude the empty choice: flip free items, in order,
+  // while that lowers the rows' excess.
+  for (bool moved = true; moved && pt.excess() > 0;) {
+    moved = false;
+    for (int j : order)
+      if (lo[j] != hi[j] && pt.excessAfter(j) < pt.excess()) {
+        pt.flip(j);
+        moved = true;
+      }
+  }
+  if (pt.excess() > 0) return out;
+  fill(pt, lo, hi, order, -1);
+
+  // Local search; each accepted move raises p x, so it ends.
+  for (bool improved = true; improved;) {
+    improved = false;
+    // Drop one taken item, refill without it.
+    for (int j : order) {
+      if (lo[j] == hi[j] || pt.x[j] == 0) continue;
+      Point trial = pt;
+      trial.flip(j);
+      if (trial.excess() > 0) continue;
+      fill(trial, lo, hi, order, j);
+      if (trial.value > pt.value) {
+        pt = trial;
+        improved = true;
+      }
+    }
+    // One item out, one in.
+    for (int j : order) {
+      if (lo[j] == hi[j] || pt.x[j] == 1) continue;
+      for (int k : order) {
+        if (lo[k] == hi[k] || pt.x[k] == 0 || p[j] <= p[k] || pt.excessAfter(j, k) > 0) continue;
+        pt.flip(j);
+        pt.flip(k);
+        fill(pt, lo, hi, order, -1);
+        improved = true;
+        break;
+      }
+    }
+  }
+  out.found = true;
+  out.x = pt.x;
+  out.value = pt.value;
+  return out;
+}
+
+}  // namespace twinsieve

@@ -1,0 +1,39 @@
+// mkp_heuristic.h - a near-optimal feasible point of a multidimensional 0/1
+// knapsack, found before the search so that the search starts with a good
+// incumbent: greedy by a given item order, then local search (drop one item
+// and refill, swap one item in for one out) until no move improves.
+#ifndef TWINSIEVE_GECODE_MKP_HEURISTIC_H
+#define TWINSIEVE_GECODE_MKP_HEURISTIC_H
+
+#include <vector>
+
+namespace twinsieve {
+
+struct MkpPoint {
+  bool found = false;     // a point of the box that meets every row (checked in integers)
+  std::vector<int> x;     // 0/1 per item
+  long long value = 0;    // p x
+};
+
+// max p x s.t. W x <= b (m rows of n weights, row after row), lo <= x <= hi;
+// data of any sign. `order` lists the items, the most worth taking first
+// (multiknapsackOrder). Returns found = false when the greedy cannot reach
+// a feasible point (not a proof of infeasibility).
+MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long long* w,
+                      const long long* b, const long long* lo, const long long* hi,
+                      const std::vector<int>& order);
+
+// Large-neighbourhood search (mkp_lns.cpp): `rounds` times, every free item
+// but `free` random ones kept as in point, the rest searched with
+// multiknapsack for a strictly better point within `nodes` nodes; with a
+// plan, round r asks sum x = k for k the (r mod 3)-th count of plan->order,
+// with that count's row. Data within
+// Gecode's int, as multiknapsack takes them.
+void improveByLns(long long n, long long m, const long long* p, const long long* w,
+                  const long long* b, const long long* lo, const long long* hi,
+                  const std::vector<int>& order, MkpPoint& point, int rounds, int free,
+                  unsigned long nodes, const struct CardinalityPlan* plan = nullptr);
+
+}  // namespace twinsieve
+
+#endif  // TWINSIEVE_GECODE_MKP_HEURISTIC_H

@@ -1,0 +1,357 @@
+// root_solution.cpp - a first solution before the search branches: the
+// brancher that offers a given 0/1 assignment of some items as the first
+// alternative and "a strictly better objective" as the second, and the
+// knapsack heuristic (greedy in efficiency order, then an exact dynamic
+// program over a core of items around the critical one) that feeds it.
+//
+// Why the brancher checks before it offers: the second alternative throws
+// away every solution whose objective is no better than the assignment's, so
+// it is complete only when the first alternative holds a solution of the
+// whole model with that objective value. The brancher makes sure of that in a
+// clone of the space, with every other brancher and propagator of the model
+// present, before it commits the search to it.
+#include "gecode/gecode.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <memory>
+
+#include "gecode/view_of.h"
+
+namespace twinsieve {
+namespace {
+
+using namespace Gecode;
+
+// The one choice: two alternatives when the assignment was proven a solution
+// (bound: its objective value), else one that changes nothing.
+class RootChoice : public Choice {
+ public:
+  int bound;
+  RootChoice(const Brancher& b, unsigned int alternatives, int bound0)
+      : Choice(b, alternatives), bound(bound0) {}
+  void archive(Archive& e) const override {
+    Choice::archive(e);
+    e << static_cast<unsigned int>(bound);
+  }
+};
+
+template <class View>
+class RootBrancher : public Brancher {
+ protected:
+  ViewArray<View> x;
+  Int::IntView objective;
+  // Shared by every copy, immutable; the space holds the copies, so dispose
+  // releases the reference.
+  std::shared_ptr<const std::vector<int>> values;
+  bool maximise;
+  bool done;
+  // Set while this brancher clones its space: the copy made in that clone
+  // writes its address here, so that the check can reach its views.
+  RootBrancher** probe;
+
+  RootBrancher(Home home, ViewArray<View>& x0, Int::IntView objective0,
+               std::shared_ptr<const std::vector<int>>&& values0, bool maximise0)
+      : Brancher(home), x(x0), objective(objective0), values(std::move(values0)),
+        maximise(maximise0), done(false), probe(nullptr) {
+    home.notice(*this, AP_DISPOSE);
+  }
+  RootBrancher(Space& home, RootBrancher& other)
+      : Brancher(home, other), values(other.values), maximise(other.maximise),
+        done(other.done), probe(nullptr) {
+    x.update(home, other.x);
+    objective.update(home, other.objective);
+    if (other.probe) *other.probe = this;
+  }
+
+  // The objective value of the assignment when, assigned in a clone, it
+  // leaves a solved space; false otherwise.
+  bool check(Space& home, int& bound) {
+    RootBrancher* copy = nullptr;
+    probe = &copy;
+    std::unique_ptr<Space> clone;
+    try {
+      clone.reset(home.clone());
+    } catch (...) {
+      probe = nullptr;
+      throw;
+    }
+    probe = nullptr;
+    if (!copy) return false;
+    copy->done = true;
+    const std::vector<int>& v = *values;
+    for (int i = 0; i < copy->x.size(); ++i)
+      if (me_failed(copy->x[i].eq(*clone, v[static_cast<std::size_t>(i)]))) return false;
+    if (clone->status() != SS_SOLVED || !copy->objective.assigned()) return false;
+    bound = copy->objective.val();
+    return true;
+  }
+
+ public:
+  static void post(Home home, ViewArray<View>& x, Int::IntView objective,
+                   std::shared_ptr<const std::vector<int>>&& values, bool maximise) {
+    (void)new (home) RootBrancher(home, x, objective, std::move(values), maximise);
+  }
+
+  Actor* copy(Space& home) override { return new (home) RootBrancher(home, *this); }
+
+  size_t dispose(Space& home) override {
+    home.ignore(*this, AP_DISPOSE);
+    values.~shared_ptr();
+    (void)Brancher::dispose(home);
+    return sizeof(*this);
+  }
+
+  bool status(const Space&) const override { return !done; }
+
+  const Choice* choice(Space& home) override {
+    int bound = 0;
+    if (check(home, bound)) return new RootChoice(*this, 2, bound);
+    return new RootChoice(*this, 1, 0);
+  }
+
+  const Choice* choice(const Space&, Archive& e) override {
+    unsigned int alternatives = 0, bound = 0;
+    e >> alternatives >> bound;
+    return new RootChoice(*this, alternatives, static_cast<int>(bound));
+  }
+
+  ExecStatus commit(Space& home, const Choice& c0, unsigned int a) override {
+    const RootChoice& c = static_cast<const RootChoice&>(c0);
+    done = true;
+    if (c.alternatives() == 1) return ES_OK;
+    if (a == 0) {
+      const std::vector<int>& v = *values;
+      for (int i = 0; i < x.size(); ++i)
+        GECODE_ME_CHECK(x[i].eq(home, v[static_cast<std::size_t>(i)]));
+      return ES_OK;
+    }
+    if (maximise) {
+      if (c.bound == Int::Limits::max) return ES_FAILED;
+      GECODE_ME_CHECK(objective.gq(home, c.bound + 1));
+    } else {
+      if (c.bound == Int::Limits::min) return ES_FAILED;
+      GECODE_ME_CHECK(objective.lq(home, c.bound - 1));
+    }
+    return ES_OK;
+  }
+
+  void print(const Space&, const Choice& c0, unsigned int a, std::ostream& o) const override {
+    const RootChoice& c = static_cast<const RootChoice&>(c0);
+    if (c.alternatives() == 1) o << "no root solution";
+    else if (a == 0) o << "root solution";
+    else o << "objective " << (maximise ? "> " : "< ") << c.bound;
+  }
+};
+
+using detail::ViewOf;
+
+template <class Var, class VarArgs>
+void postRoot(Home home, const VarArgs& x, const std::vector<int>& values, IntVar objective,
+              bool maximise) {
+  const char* where = "twinsieve::rootSolution";
+  if (static_cast<long long>(values.size()) != x.size()) throw Int::ArgumentSizeMismatch(where);
+  for (int v : values)
+    if (v != 0 && v != 1) throw Int::NotZeroOne(where);
+  GECODE_POST;
+  using View = typename ViewOf<Var>::type;
+  ViewArray<View> xv(home, x.size());
+  for (int i = 0; i < x.size(); ++i) xv[i] = View(x[i]);
+  RootBrancher<View>::post(home, xv, Int::IntView(objective),
+                           std::make_shared<const std::vector<int>>(values), maximise);
+}
+
+// An item of the heuristic's normalised problem: weight and profit both
+// positive; flipped when taking it means leaving the model's item out.
+struct Normalised {
+  long long a, c;
+  long long item;
+  bool flipped;
+};
+
+// Exact 0/1 knapsack over items[lo, hi) with the given capacity; sets take
+// for the chosen ones. cells bounds (hi - lo) * (capacity + 1).
+void coreProgram(const std::vector<Normalised>& items, long long lo, long long hi,
+                 long long capacity, std::vector<char>& take) {
+  const long long width = hi - lo, columns = capacity + 1;
+  std::vector<long long> best(static_cast<std::size_t>(columns), 0);
+  std::vector<unsigned char> chosen(static_cast<std::size_t>((width * columns + 7) / 8), 0);
+  for (long long k = 0; k < width; ++k) {
+    const long long a = items[static_cast<std::size_t>(lo + k)].a;
+    const long long c = items[static_cast<std::size_t>(lo + k)].c;
+    for (long long r = capacity; r >= a; --r) {
+      const long long with = best[static_cast<std::size_t>(r - a)] + c;
+      if (with > best[static_cast<std::size_t>(r)]) {
+        best[static_cast<std::size_t>(r)] = with;
+        const long long bit = k * columns + r;
+        chosen[static_cast<std::size_t>(bit / 8)] |= static_cast<unsigned char>(1u << (bit % 8));
+      }
+    }
+  }
+  long long r = capacity;
+  for (long long k = width - 1; k >= 0; --k) {
+    const long long bit = k * columns + r;
+    if (chosen[static_cast<std::size_t>(bit / 8)] & (1u << (bit % 8))) {
+      take[static_cast<std::size_t>(lo + k)] = 1;
+      r -= items[static_cast<std::size_t>(lo + k)].a;
+    }
+  }
+}
+
+template <class Var, class VarArgs>
+RootSolutionStatistics postKnapsackRoot(Home home, const IntArgs& w, const IntArgs& p,
+                                        const VarArgs& x, IntVar load, IntVar profit) {
+  const char* where = "twinsieve::knapsackRootSolution";
+  if (w.size() != x.size() || p.size() != x.size()) throw Int::ArgumentSizeMismatch(where);
+  RootSolutionStatistics stats;
+  if (home.failed()) return stats;
+  std::vector<long long> wl(w.begin(), w.end()), pl(p.begin(), p.end());
+  // Items assigned already count as they are.
+  long long capacity = load.max();
+  std::vector<long long> fw(wl), fp(pl);
+  for (int i = 0; i < x.size(); ++i)
+    if (x[i].assigned()) {
+      if (x[i].val() == 1) capacity -= wl[static_cast<std::size_t>(i)];
+      fw[static_cast<std::size_t>(i)] = fp[static_cast<std::size_t>(i)] = 0;
+    }
+  stats = knapsackHeuristic(fw, fp, capacity);
+  if (!stats.found) return stats;
+  for (int i = 0; i < x.size(); ++i)
+    if (x[i].assigned()) stats.values[static_cast<std::size_t>(i)] = x[i].val();
+  postRoot<Var>(home, x, stats.values, profit, true);
+  return stats;
+}
+
+}  // namespace
+
+RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
+                                         const std::vector<long long>& p, long long capacity) {
+  const auto start = std::chrono::steady_clock::now();
+  RootSolutionStatistics out;
+  const long long n = static_cast<long long>(w.size());
+  out.values.assign(static_cast<std::size_t>(n), 0);
+  // Signed data: items that cost nothing and gain something are taken,
+  // items that cost and gain nothing are left out, and an item of negative
+  // weight and profit is taken first and its leaving out then weighs -w and
+  // gains -p.
+  std::vector<Normalised> items;
+  __int128 room = capacity;
+  for (long long i = 0; i < n; ++i) {
+    const long long wi = w[static_cast<std::size_t>(i)], pi = p[static_cast<std::size_t>(i)];
+    if (wi <= 0 && pi >= 0) {
+      out.values[static_cast<std::size_t>(i)] = 1;
+      room -= wi;
+    } else if (wi >= 0 && pi <= 0) {
+      // left out
+    } else if (wi < 0) {
+      out.values[static_cast<std::size_t>(i)] = 1;
+      room -= wi;
+      items.push_back({-wi, -pi, i, true});
+    } else {
+      items.push_back({wi, pi, i, false});
+    }
+  }
+  if (room < 0) {
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;  // not even the least load fits
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Normalised& s, const Normalised& t) {
+    return static_cast<__int128>(s.c) * t.a > static_cast<__int128>(t.c) * s.a;
+  });
+  const long long m = static_cast<long long>(items.size());
+  // The critical item: the first that no longer fits the efficiency prefix.
+  long long critical = 0;
+  __int128 left = room;
+  while (critical < m && items[static_cast<std::size_t>(critical)].a <= left)
+    left -= items[static_cast<std::size_t>(critical++)].a;
+  // Greedy: the prefix, then every later item that still fits.
+  std::vector<char> greedy(static_cast<std::size_t>(m), 0);
+  __int128 greedyProfit = 0;
+  {
+    __int128 r = room;
+    for (long long k = 0; k < m; ++k) {
+      const Normalised& it = items[static_cast<std::size_t>(k)];
+      if (it.a <= r) {
+        r -= it.a;
+        greedy[static_cast<std::size_t>(k)] = 1;
+        greedyProfit += it.c;
+      }
+    }
+  }
+  // The core: the widest window around the critical item whose table, bounded
+  // by the capacity the prefix before it leaves, stays within the budget.
+  const long long budget = 1LL << 25;
+  std::vector<char> core(static_cast<std::size_t>(m), 0);
+  __int128 coreProfit = -1;
+  for (long long half = 1024; half >= 4 && critical < m; half /= 2) {
+    const long long lo = std::max(0LL, critical - half), hi = std::min(m, critical + half);
+    __int128 r = room, coreWeight = 0;
+    for (long long k = 0; k < lo; ++k) r -= items[static_cast<std::size_t>(k)].a;
+    for (long long k = lo; k < hi; ++k) coreWeight += items[static_cast<std::size_t>(k)].a;
+    const __int128 columns = std::min(r, coreWeight) + 1;
+    if (columns * (hi - lo) > budget) continue;
+    std::fill(core.begin(), core.end(), 0);
+    for (long long k = 0; k < lo; ++k) core[static_cast<std::size_t>(k)] = 1;
+    coreProgram(items, lo, hi, static_cast<long long>(columns - 1), core);
+    __int128 used = 0;
+    coreProfit = 0;
+    for (long long k = 0; k < hi; ++k)
+      if (core[static_cast<std::size_t>(k)]) {
+        used += items[static_cast<std::size_t>(k)].a;
+        coreProfit += items[static_cast<std::size_t>(k)].c;
+      }
+    for (long long k = hi; k < m; ++k)
+      if (used + items[static_cast<std::size_t>(k)].a <= room) {
+        used += items[static_cast<std::size_t>(k)].a;
+        coreProfit += items[static_cast<std::size_t>(k)].c;
+        core[static_cast<std::size_t>(k)] = 1;
+      }
+    out.coreItems = hi - lo;
+    break;
+  }
+  const std::vector<char>& chosen = coreProfit > greedyProfit ? core : greedy;
+  for (long long k = 0; k < m; ++k)
+    if (chosen[static_cast<std::size_t>(k)]) {
+      const Normalised& it = items[static_cast<std::size_t>(k)];
+      out.values[static_cast<std::size_t>(it.item)] = it.flipped ? 0 : 1;
+    }
+  __int128 loadSum = 0, profitSum = 0;
+  for (long long i = 0; i < n; ++i)
+    if (out.values[static_cast<std::size_t>(i)]) {
+      loadSum += w[static_cast<std::size_t>(i)];
+      profitSum += p[static_cast<std::size_t>(i)];
+    }
+  out.found = loadSum <= capacity;
+  out.load = static_cast<long long>(loadSum);
+  out.profit = static_cast<long long>(profitSum);
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+void rootSolution(Home home, const BoolVarArgs& x, const std::vector<int>& values,
+                  IntVar objective, bool maximise) {
+  postRoot<BoolVar>(home, x, values, objective, maximise);
+}
+
+void rootSolution(Home home, const IntVarArgs& x, const std::vector<int>& values,
+                  IntVar objective, bool maximise) {
+  for (int i = 0; i < x.size(); ++i)
+    if (x[i].min() < 0 || x[i].max() > 1) throw Int::NotZeroOne("twinsieve::rootSolution");
+  postRoot<IntVar>(home, x, values, objective, maximise);
+}
+
+RootSolutionStatistics knapsackRootSolution(Home home, const IntArgs& w, const IntArgs& p,
+                                            const BoolVarArgs& x, IntVar load, IntVar profit) {
+  return postKnapsackRoot<BoolVar>(home, w, p, x, load, profit);
+}
+
+RootSolutionStatistics knapsackRootSolution(Home home, const IntArgs& w, const IntArgs& p,
+                                            const IntVarArgs& x, IntVar load, IntVar profit) {
+  for (int i = 0; i < x.size(); ++i)
+    if (x[i].min() < 0 || x[i].max() > 1)
+      throw Int::NotZeroOne("twinsieve::knapsackRootSolution");
+  return postKnapsackRoot<IntVar>(home, w, p, x, load, profit);
+}
+
+}  // namespace twinsieve

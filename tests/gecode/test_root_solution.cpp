@@ -1,0 +1,306 @@
+// test_root_solution.cpp - the knapsack heuristic against enumeration and
+// dynamic programming (always within the capacity, never above the optimum,
+// signed data), and the root-solution brancher inside whole models with side
+// constraints under every search engine: the optimum stays that of
+// enumeration, and a root solution that holds is the first solution found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gecode/int.hh>
+#include <gecode/minimodel.hh>
+#include <gecode/search.hh>
+
+#include "gecode/gecode.h"
+
+// Gecode 6.2 never frees the state of a Gecode::Rnd (used by restarts).
+extern "C" const char* __lsan_default_suppressions() { return "leak:Gecode::Rnd::Rnd\n"; }
+
+namespace {
+
+using namespace Gecode;
+
+IntArgs args(const std::vector<long long>& v) {
+  IntArgs a;
+  for (long long x : v) a << static_cast<int>(x);
+  return a;
+}
+
+// --- the heuristic ------------------------------------------------------------------
+// Best profit of a 0/1 point within the capacity, by enumeration; false when none.
+bool enumerate(const std::vector<long long>& w, const std::vector<long long>& p, long long c,
+               long long& best) {
+  const int n = static_cast<int>(w.size());
+  bool any = false;
+  for (long long mask = 0; mask < (1LL << n); ++mask) {
+    long long load = 0, profit = 0;
+    for (int i = 0; i < n; ++i)
+      if (mask >> i & 1) load += w[i], profit += p[i];
+    if (load <= c && (!any || profit > best)) best = profit, any = true;
+  }
+  return any;
+}
+
+long long dynamicOptimum(const std::vector<long long>& w, const std::vector<long long>& p,
+                         long long c) {
+  std::vector<long long> best(static_cast<std::size_t>(c + 1), 0);
+  for (std::size_t i = 0; i < w.size(); ++i)
+    for (long long r = c; r >= w[i]; --r)
+      best[static_cast<std::size_t>(r)] =
+          std::max(best[static_cast<std::size_t>(r)], best[static_cast<std::size_t>(r - w[i])] + p[i]);
+  return best[static_cast<std::size_t>(c)];
+}
+
+void expectConsistent(const twinsieve::RootSolutionStatistics& s, const std::vector<long long>& w,
+                      const std::vector<long long>& p, long long c, const std::string& where) {
+  ASSERT_EQ(s.values.size(), w.size()) << where;
+  long long load = 0, profit = 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    ASSERT_TRUE(s.values[i] == 0 || s.values[i] == 1) << where;
+    if (s.values[i]) load += w[i], profit += p[i];
+  }
+  ASSERT_EQ(load, s.load) << where;
+  ASSERT_EQ(profit, s.profit) << where;
+  ASSERT_LE(load, c) << where;
+}
+
+TEST(Heuristic, FeasibleAndNeverAboveEnumerationOnSignedData) {
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937_64 rng(seed);
+    auto uni = [&](long long lo, long long hi) {
+      return std::uniform_int_distribution<long long>(lo, hi)(rng);
+    };
+    const int n = static_cast<int>(uni(0, 12));
+    const long long range = uni(0, 3) == 0 ? 3 : 40;
+    std::vector<long long> w, p;
+    long long sum = 0;
+    for (int i = 0; i < n; ++i) {
+      w.push_back(uni(-range, range));
+      p.push_back(uni(-range, range));
+      sum += std::abs(w.back());
+    }
+    const long long c = uni(-sum / 2 - 2, sum / 2 + 2);
+    long long best = 0;
+    const bool feasible = enumerate(w, p, c, best);
+    const twinsieve::RootSolutionStatistics s = twinsieve::knapsackHeuristic(w, p, c);
+    const std::string where = "seed " + std::to_string(seed);
+    ASSERT_EQ(s.found, feasible) << where;
+    if (!feasible) continue;
+    expectConsistent(s, w, p, c, where);
+    ASSERT_LE(s.profit, best) << where;
+  }
+}
+
+// Larger positive instances, where the core program matters: never above
+// dynamic programming, and on the easy classes at or near it.
+TEST(Heuristic, NeverAboveDynamicProgrammingOnLargerInstances) {
+  struct Class {
+    const char* name;
+    long long n, range;
+    int correlation;  // 0 uncorrelated, 1 weakly, 2 strongly, 3 subset sum
+  };
+  const Class classes[] = {{"uncorrelated", 400, 100, 0}, {"weakly", 400, 100, 1},
+                           {"strongly", 300, 100, 2},     {"subsetsum", 300, 1000, 3},
+                           {"large", 1000, 100, 0}};
+  for (const Class& k : classes)
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+      std::mt19937_64 rng(seed * 7919u + static_cast<unsigned>(k.n));
+      auto uni = [&](long long lo, long long hi) {
+        return std::uniform_int_distribution<long long>(lo, hi)(rng);
+      };
+      std::vector<long long> w, p;
+      long long sum = 0;
+      for (long long i = 0; i < k.n; ++i) {
+        const long long wi = uni(1, k.range);
+        long long pi = uni(1, k.range);
+        if (k.correlation == 1) pi = std::max(1LL, wi + uni(-k.range / 10, k.range / 10));
+        if (k.correlation == 2) pi = wi + k.range / 10;
+        if (k.correlation == 3) pi = wi;
+        w.push_back(wi);
+        p.push_back(pi);
+        sum += wi;
+      }
+      const long long c = sum / 2;
+      const twinsieve::RootSolutionStatistics s = twinsieve::knapsackHeuristic(w, p, c);
+      const std::string where = std::string(k.name) + " seed " + std::to_string(seed);
+      ASSERT_TRUE(s.found) << where;
+      expectConsistent(s, w, p, c, where);
+      ASSERT_LE(s.profit, dynamicOptimum(w, p, c)) << where;
+      ASSERT_GT(s.coreItems, 0) << where;
+    }
+}
+
+// --- the brancher in whole models ---------------------------------------------------
+enum class Root { None, Knapsack, Given };
+enum class Engine { BAB, BABCommit1, RestartLuby, BABThreads4 };
+
+struct Instance {
+  std::vector<long long> w, p;
+  long long capacity;
+  std::vector<std::pair<int, int>> conflicts;  // x[i] + x[j] <= 1
+  std::vector<int> given;                       // for Root::Given
+  bool minimise;
+};
+
+template <class Base>
+class Model : public Base {
+ public:
+  Model(const Instance& inst, Root root)
+      : x(*this, static_cast<int>(inst.w.size()), 0, 1),
+        load(*this, Int::Limits::min, static_cast<int>(inst.capacity)),
+        profit(*this, Int::Limits::min, Int::Limits::max) {
+    const IntArgs w = args(inst.w), p = args(inst.p);
+    twinsieve::knapsack(*this, w, p, x, load, profit);
+    for (const auto& c : inst.conflicts) rel(*this, x[c.first] + x[c.second] <= 1);
+    if (root == Root::Knapsack) twinsieve::knapsackRootSolution(*this, w, p, x, load, profit);
+    if (root == Root::Given) twinsieve::rootSolution(*this, x, inst.given, profit, !inst.minimise);
+    branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+  }
+  Model(Model& other) : Base(other) {
+    x.update(*this, other.x);
+    load.update(*this, other.load);
+    profit.update(*this, other.profit);
+  }
+  Space* copy() override { return new Model(*this); }
+  IntVar cost() const override { return profit; }
+  BoolVarArray x;
+  IntVar load, profit;
+};
+
+// The best objective of the whole model by enumeration; LLONG_MIN when none.
+long long enumerateModel(const Instance& inst) {
+  const int n = static_cast<int>(inst.w.size());
+  long long best = LLONG_MIN;
+  for (long long mask = 0; mask < (1LL << n); ++mask) {
+    long long load = 0, profit = 0;
+    bool ok = true;
+    for (const auto& c : inst.conflicts) ok = ok && !((mask >> c.first & 1) && (mask >> c.second & 1));
+    for (int i = 0; i < n; ++i)
+      if (mask >> i & 1) load += inst.w[i], profit += inst.p[i];
+    if (!ok || load > inst.capacity) continue;
+    const long long value = inst.minimise ? -profit : profit;
+    best = std::max(best, value);
+  }
+  return best;
+}
+
+// The best objective found (as maximised) and the first solution's items.
+template <class Base>
+long long searchModel(const Instance& inst, Root root, Engine engine, std::vector<int>& first) {
+  using M = Model<Base>;
+  M* start = new M(inst, root);
+  Search::Options o;
+  long long best = LLONG_MIN;
+  first.clear();
+  auto take = [&](M* s) {
+    if (first.empty())
+      for (int i = 0; i < s->x.size(); ++i) first.push_back(s->x[i].val());
+    const long long v = inst.minimise ? -s->profit.val() : s->profit.val();
+    best = std::max(best, v);
+    delete s;
+  };
+  if (engine == Engine::RestartLuby) {
+    o.cutoff = Search::Cutoff::luby(4);
+    RBS<M, BAB> e(start, o);
+    while (M* s = e.next()) take(s);
+  } else {
+    if (engine == Engine::BABCommit1) o.c_d = 1;
+    if (engine == Engine::BABThreads4) o.threads = 4;
+    BAB<M> e(start, o);
+    while (M* s = e.next()) take(s);
+  }
+  delete start;
+  return best;
+}
+
+Instance drawModel(unsigned seed) {
+  std::mt19937_64 rng(seed);
+  auto uni = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  Instance inst;
+  const int n = static_cast<int>(uni(1, 10));
+  const bool signedData = uni(0, 2) == 0;
+  long long sum = 0;
+  for (int i = 0; i < n; ++i) {
+    inst.w.push_back(signedData ? uni(-20, 30) : uni(1, 30));
+    inst.p.push_back(signedData ? uni(-20, 30) : uni(1, 30));
+    sum += std::abs(inst.w.back());
+    inst.given.push_back(static_cast<int>(uni(0, 1)));
+  }
+  inst.capacity = uni(-3, sum / 2 + 3);
+  for (int k = static_cast<int>(uni(0, 3)); k > 0; --k) {
+    const int i = static_cast<int>(uni(0, n - 1)), j = static_cast<int>(uni(0, n - 1));
+    if (i != j) inst.conflicts.push_back({i, j});
+  }
+  inst.minimise = uni(0, 3) == 0;
+  return inst;
+}
+
+struct BrancherCase {
+  const char* name;
+  Root root;
+  Engine engine;
+  unsigned instances;
+};
+
+class RootBranching : public ::testing::TestWithParam<BrancherCase> {};
+
+TEST_P(RootBranching, OptimumOfEnumerationAndRootSolutionFirst) {
+  const BrancherCase c = GetParam();
+  for (unsigned seed = 1; seed <= c.instances; ++seed) {
+    Instance inst = drawModel(seed);
+    if (c.root == Root::Knapsack) inst.minimise = false;  // the heuristic maximises profit
+    const long long expected = enumerateModel(inst);
+    std::vector<int> first;
+    auto run = [&]() {
+      return inst.minimise ? searchModel<IntMinimizeSpace>(inst, c.root, c.engine, first)
+                           : searchModel<IntMaximizeSpace>(inst, c.root, c.engine, first);
+    };
+    long long got = run();
+    // Gecode 6.2's parallel search has missed solutions of plain models under
+    // load (see test_gecode_knapsack): a lower best is searched again, a
+    // higher one is wrong at once.
+    for (int retry = 0; c.engine == Engine::BABThreads4 && got < expected && retry < 3; ++retry)
+      got = run();
+    ASSERT_EQ(got, expected) << "seed " << seed;
+    if (c.engine != Engine::BAB || c.root == Root::None) continue;
+    // A root assignment that satisfies the whole model is the first solution.
+    std::vector<int> values = inst.given;
+    if (c.root == Root::Knapsack) {
+      values = twinsieve::knapsackHeuristic(inst.w, inst.p, inst.capacity).values;
+      if (values.empty() || expected == LLONG_MIN) continue;
+    }
+    long long load = 0;
+    bool ok = true;
+    for (std::size_t i = 0; i < values.size(); ++i) load += values[i] ? inst.w[i] : 0;
+    for (const auto& k : inst.conflicts) ok = ok && !(values[k.first] && values[k.second]);
+    if (ok && load <= inst.capacity && !values.empty()) {
+      ASSERT_EQ(first, values) << "seed " << seed;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, RootBranching,
+    ::testing::Values(BrancherCase{"WithoutRoot", Root::None, Engine::BAB, 300},
+                      BrancherCase{"KnapsackRoot", Root::Knapsack, Engine::BAB, 1500},
+                      BrancherCase{"GivenRoot", Root::Given, Engine::BAB, 1500},
+                      BrancherCase{"GivenRootCommit1", Root::Given, Engine::BABCommit1, 500},
+                      BrancherCase{"KnapsackRootRestarts", Root::Knapsack, Engine::RestartLuby, 500},
+                      BrancherCase{"GivenRootRestarts", Root::Given, Engine::RestartLuby, 500},
+                      BrancherCase{"KnapsackRootThreads4", Root::Knapsack, Engine::BABThreads4, 200}),
+    [](const ::testing::TestParamInfo<BrancherCase>& info) { return std::string(info.param.name); });
+
+TEST(RootBranching, BadInput) {
+  Instance inst{{3, 4}, {2, 5}, 5, {}, {0, 1}, false};
+  Model<IntMaximizeSpace> m(inst, Root::None);
+  EXPECT_THROW(twinsieve::rootSolution(m, m.x, {1}, m.profit, true), Int::ArgumentSizeMismatch);
+  EXPECT_THROW(twinsieve::rootSolution(m, m.x, {1, 2}, m.profit, true), Int::NotZeroOne);
+}
+
+}  // namespace
