@@ -2,7 +2,7 @@
 // twinsieve's knapsack: the native constraint twinsieve_knapsack (the
 // mznlib's knapsack global) and the propagator posted on knapsack rows found
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
-// -knapsack-finder and -knapsack-branching.
+// -knapsack-finder, -knapsack-branching and -knapsack-root.
 #include "fzn/knapsack_fzn.h"
 
 #include <gecode/flatzinc.hh>
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 
 using namespace Gecode;
 
@@ -56,8 +57,15 @@ int run(int argc, char** argv) {
       "without a search annotation (or with -f), branch on the knapsack's items first, "
       "highest profit per weight first (true, default) or leave the search to Gecode (false)",
       true);
+  Driver::BoolOption rootSolution(
+      "knapsack-root",
+      "in an optimisation model whose objective is one knapsack's profit, try the knapsack "
+      "heuristic's solution first and search only for better ones once it holds (true, "
+      "default) or not (false)",
+      true);
   opt.add(finder);
   opt.add(itemBranching);
+  opt.add(rootSolution);
   opt.parse(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -91,7 +99,8 @@ int run(int argc, char** argv) {
   if (!fg) return EXIT_FAILURE;  // the parser has said why
 
   const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(
-      *fg, finder.value(), itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations())));
+      *fg, finder.value(), itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations())),
+      rootSolution.value());
   fg->createBranchers(printer, fg->solveAnnotations(), opt, false, std::cerr);
   fg->shrinkArrays(printer);
 
@@ -114,8 +123,18 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Gecode reports bad input (and models beyond its integer limits) by
   // exceptions; each gets its message and a non-zero exit.
+  // Running out of memory ends the same way, after the solutions printed so
+  // far (they are flushed as printed), and names memory for the user.
   try {
     return run(argc, argv);
+  } catch (MemoryExhausted& e) {
+    std::cout.flush();
+    std::cerr << "Error: out of memory (" << e.what()
+              << "); try a larger commit distance (-c-d) or less memory use elsewhere"
+              << std::endl;
+  } catch (std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "Error: out of memory" << std::endl;
   } catch (FlatZinc::Error& e) {
     std::cerr << "Error: " << e.toString() << std::endl;
   } catch (Exception& e) {

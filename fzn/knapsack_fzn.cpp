@@ -236,6 +236,24 @@ void postItemBranching(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
          BOOL_VAL([first](const Space&, BoolVar, int i) { return (*first)[static_cast<std::size_t>(i)]; }));
 }
 
+// The root-solution brancher for a knapsack whose profit (oriented to
+// maximisation) is the objective: the heuristic's assignment of its items, if
+// it found one that fits. Posted before every other brancher.
+bool rootEnabled = true;
+void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long long>& w,
+              const std::vector<long long>& p, long long capacity, const char* whose,
+              KnapsackCounts& counts) {
+  if (!rootEnabled || fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0)
+    return;
+  const RootSolutionStatistics s = knapsackHeuristic(w, p, capacity);
+  counts.rootSeconds = s.seconds;
+  counts.rootCore = s.coreItems;
+  if (!s.found) return;
+  rootSolution(fg, x, s.values, fg.iv[fg.optVar()], fg.method() == FlatZincSpace::MAX);
+  counts.root = whose;
+  counts.rootProfit = s.profit;
+}
+
 }  // namespace
 
 void installPosters() {
@@ -396,6 +414,11 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
 #endif
   }
   counts.foundRows = m;
+  if (m == 1) {
+    std::vector<long long> w(n, 0);
+    for (const auto& kw : found[0]) w[column.at(kw.first)] = kw.second;
+    postRoot(fg, x, w, p, capacity[0], "finder", counts);
+  }
   if (branching) {
     std::vector<std::vector<long long>> w(static_cast<std::size_t>(m), std::vector<long long>(n, 0));
     for (int i = 0; i < m; ++i)
@@ -406,30 +429,49 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   return counts;
 }
 
-}  // namespace
-
-KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching) {
-  std::vector<GlobalKnapsack> globals;
-  globals.swap(recordedGlobals);
-  KnapsackCounts counts = findRows(fg, enabled, branching);
-  if (!branching || counts.branching[0] != '\0') return counts;
-  if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) return counts;
-  // The objective is a knapsack global's profit: its items, by the global's
-  // weights and profits, oriented to maximisation.
+// The global whose profit is the objective, its items' keys and its profits
+// oriented to maximisation; null when there is none or an item is constant.
+const GlobalKnapsack* objectiveGlobal(FlatZincSpace& fg, const std::vector<GlobalKnapsack>& globals,
+                                      std::vector<long long>& keys, std::vector<long long>& p) {
+  if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) return nullptr;
   const long long sense = fg.method() == FlatZincSpace::MAX ? 1 : -1;
   for (const GlobalKnapsack& g : globals) {
     if (g.profit != fg.optVar()) continue;
-    std::vector<long long> keys;
+    keys.clear();
     for (const Term& t : g.items) {
       long long key = 0;
-      if (!itemKey(fg, t, -1, key)) return counts;
+      if (!itemKey(fg, t, -1, key)) return nullptr;
       keys.push_back(key);
     }
-    std::vector<long long> p(g.p.size());
+    p.resize(g.p.size());
     for (std::size_t j = 0; j < p.size(); ++j) p[j] = sense * g.p[j];
-    postItemBranching(fg, itemVars(fg, keys), p, {g.w}, {static_cast<long long>(g.load.max())});
+    return &g;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool root) {
+  std::vector<GlobalKnapsack> globals;
+  globals.swap(recordedGlobals);
+  rootEnabled = root;
+  KnapsackCounts counts = findRows(fg, enabled, branching);
+  const bool globalRoot = root && counts.root[0] == '\0';
+  const bool globalBranching = branching && counts.branching[0] == '\0';
+  if (!globalRoot && !globalBranching) return counts;
+  // The objective is a knapsack global's profit: its items, by the global's
+  // weights and profits, oriented to maximisation. Its root solution uses the
+  // capacity the load has after the root propagation.
+  std::vector<long long> keys, p;
+  const GlobalKnapsack* g = objectiveGlobal(fg, globals, keys, p);
+  if (!g) return counts;
+  const BoolVarArgs x = itemVars(fg, keys);
+  if (globalRoot && fg.status() != SS_FAILED)
+    postRoot(fg, x, g->w, p, g->load.max(), "global", counts);
+  if (globalBranching) {
+    postItemBranching(fg, x, p, {g->w}, {static_cast<long long>(g->load.max())});
     counts.branching = "global";
-    break;
   }
   return counts;
 }
@@ -444,6 +486,10 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "\"\n";
   if (counts.finderNote[0] != '\0')
     out << "%%%mzn-stat: twinsieveFinderNote=\"" << counts.finderNote << "\"\n";
+  out << "%%%mzn-stat: twinsieveRoot=\"" << (counts.root[0] ? counts.root : "none") << "\"\n"
+      << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n"
+      << "%%%mzn-stat: twinsieveRootCoreItems=" << counts.rootCore << "\n"
+      << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n";
   out << "%%%mzn-stat-end" << std::endl;
 }
 

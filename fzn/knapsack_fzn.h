@@ -26,6 +26,10 @@ struct KnapsackCounts {
   long long foundMulti = 0;   // multidimensional propagators the finder posted
   const char* finderNote = "";  // why the finder posted nothing, when it did not
   const char* branching = "";   // whose items the item branching runs on: "finder", "global"
+  const char* root = "";        // whose knapsack gave the root solution: "finder", "global"
+  long long rootProfit = 0;     // its profit, as the propagator counts it
+  long long rootCore = 0;       // items in its exact core program
+  double rootSeconds = 0;       // the heuristic's time
 };
 
 // Looks at the recorded rows of the parsed model and posts the propagator for
@@ -33,8 +37,12 @@ struct KnapsackCounts {
 // Posts implied constraints only. With branching, also a brancher on the
 // knapsack's items (the finder's, else those of a global whose profit is the
 // objective), ahead of Gecode's default ones: highest profit per weight
-// first, taken first. Returns what was posted in total.
-KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching);
+// first, taken first. With root, in an optimisation model whose objective is
+// a single knapsack's profit (the finder's one row, or a global's), first of
+// all the root-solution brancher with the knapsack heuristic's assignment.
+// Returns what was posted in total.
+KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching,
+                           bool root = true);
 
 // The counts in MiniZinc's statistics format (one %%%mzn-stat block).
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled);
