@@ -2,11 +2,14 @@
 // twinsieve's knapsack: the native constraint twinsieve_knapsack (the
 // mznlib's knapsack global) and the propagator posted on knapsack rows found
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
-// -knapsack-finder, -knapsack-branching and -knapsack-root.
+// -knapsack-finder, -knapsack-branching, -knapsack-root and
+// -knapsack-replace-rows, and a commit distance
+// (-c-d) from the model's size unless given.
 #include "fzn/knapsack_fzn.h"
 
 #include <gecode/flatzinc.hh>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -44,10 +47,39 @@ bool hasSearch(FlatZinc::AST::Array* annotations) {
   return false;
 }
 
+// Gecode's FlatZinc options, with the commit distance settable after parsing.
+class Options : public FlatZinc::FlatZincOptions {
+ public:
+  explicit Options(const char* name) : FlatZinc::FlatZincOptions(name) {}
+  void commitDistance(unsigned int d) { _c_d.value(d); }
+};
+
+bool given(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] == '-' && a[1] == '-') ++a;
+    if (std::strcmp(a, flag) == 0) return true;
+  }
+  return false;
+}
+
+// A clone copies every variable, and a dive keeps one clone per commit
+// distance of its depth: with a distance near twice the square root of the
+// variable count (the depth of a dive over them is at most that count), a
+// deep dive keeps O(n sqrt(n)) rather than O(n^2 / 8) and recomputes at most
+// that distance per node. Small models keep Gecode's distance.
+unsigned int commitDistanceFor(const FlatZinc::FlatZincSpace& fg, unsigned int gecodeDefault) {
+  const long long vars = static_cast<long long>(fg.iv.size()) + fg.bv.size();
+  long long root = 0;
+  while ((root + 1) * (root + 1) <= vars) ++root;
+  return static_cast<unsigned int>(std::max<long long>(gecodeDefault, 2 * root));
+}
+
 int run(int argc, char** argv) {
   Support::Timer total;
   total.start();
-  FlatZinc::FlatZincOptions opt("twinsieve/FlatZinc");
+  Options opt("twinsieve/FlatZinc");
+  const bool commitDistanceGiven = given(argc, argv, "-c-d");
   Driver::BoolOption finder("knapsack-finder",
                             "post the knapsack propagator on <= rows over the objective's "
                             "0/1 variables (true, default) or not (false)",
@@ -65,7 +97,13 @@ int run(int argc, char** argv) {
       true);
   opt.add(finder);
   opt.add(itemBranching);
+  Driver::BoolOption replaceRows(
+      "knapsack-replace-rows",
+      "post the finder's single row and the objective's definition as the knapsack "
+      "propagator alone (true, default) or as Gecode's linear too (false)",
+      true);
   opt.add(rootSolution);
+  opt.add(replaceRows);
   opt.parse(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -81,6 +119,7 @@ int run(int argc, char** argv) {
   const char* filename = argv[1];
   opt.name(filename);
   twinsieve::fzn::installPosters();
+  twinsieve::fzn::deferRowPosting(replaceRows.value());
 
   FlatZinc::Printer printer;
   Rnd rnd(static_cast<unsigned int>(opt.seed()));
@@ -100,7 +139,8 @@ int run(int argc, char** argv) {
 
   const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(
       *fg, finder.value(), itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations())),
-      rootSolution.value());
+      rootSolution.value(), replaceRows.value());
+  if (!commitDistanceGiven) opt.commitDistance(commitDistanceFor(*fg, opt.c_d()));
   fg->createBranchers(printer, fg->solveAnnotations(), opt, false, std::cerr);
   fg->shrinkArrays(printer);
 

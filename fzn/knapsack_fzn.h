@@ -17,6 +17,9 @@ namespace fzn {
 // of the linear constraints the finder looks at, so that they are recorded as
 // they are posted. Call once, before parsing.
 void installPosters();
+// Whether the recorded rows wait for findAndPost (default), which posts them
+// after the finder (all but those it replaces), or are posted as parsed.
+void deferRowPosting(bool defer);
 
 // What was posted, for the statistics.
 struct KnapsackCounts {
@@ -24,6 +27,7 @@ struct KnapsackCounts {
   long long foundRows = 0;    // <= rows the finder gave to the propagator
   long long foundSingle = 0;  // single-row propagators the finder posted
   long long foundMulti = 0;   // multidimensional propagators the finder posted
+  long long replacedRows = 0; // model rows the knapsack propagator stands for
   const char* finderNote = "";  // why the finder posted nothing, when it did not
   const char* branching = "";   // whose items the item branching runs on: "finder", "global"
   const char* root = "";        // whose knapsack gave the root solution: "finder", "global"
@@ -40,9 +44,11 @@ struct KnapsackCounts {
 // first, taken first. With root, in an optimisation model whose objective is
 // a single knapsack's profit (the finder's one row, or a global's), first of
 // all the root-solution brancher with the knapsack heuristic's assignment.
-// Returns what was posted in total.
+// With replace, a single row and the objective's definition (both deferred)
+// are posted as the knapsack propagator alone, in place of Gecode's linear.
+// Posts every other deferred row. Returns what was posted in total.
 KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching,
-                           bool root = true);
+                           bool root = true, bool replace = true);
 
 // The counts in MiniZinc's statistics format (one %%%mzn-stat block).
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled);
