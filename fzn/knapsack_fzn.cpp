@@ -9,6 +9,7 @@
 #include <gecode/minimodel.hh>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -525,6 +526,8 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     std::vector<long long> w(n, 0);
     for (const auto& kw : found[0]) w[column.at(kw.first)] = kw.second;
     postRoot(fg, x, w, p, capacity[0], "finder", counts);
+    counts.countRowLambda = knapsackCardinalityRow(
+        fg, w, p, x, capacity[0], profitVar, counts.root[0] ? counts.rootProfit : LLONG_MIN);
   }
   if (branching) {
     std::vector<std::vector<long long>> w(static_cast<std::size_t>(m), std::vector<long long>(n, 0));
@@ -602,7 +605,8 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
   out << "%%%mzn-stat: twinsieveRoot=\"" << (counts.root[0] ? counts.root : "none") << "\"\n"
       << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n"
       << "%%%mzn-stat: twinsieveRootCoreItems=" << counts.rootCore << "\n"
-      << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n";
+      << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n"
+      << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n";
   out << "%%%mzn-stat-end" << std::endl;
 }
 

@@ -34,6 +34,7 @@ struct KnapsackCounts {
   long long rootProfit = 0;     // its profit, as the propagator counts it
   long long rootCore = 0;       // items in its exact core program
   double rootSeconds = 0;       // the heuristic's time
+  long long countRowLambda = 0; // the implied count row's multiplier, 0: not posted
 };
 
 // Looks at the recorded rows of the parsed model and posts the propagator for

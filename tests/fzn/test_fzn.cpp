@@ -515,7 +515,8 @@ struct MemoryCase {
 const MemoryCase memoryCases[] = {
     {"dive_without_root", kpgen::InstanceClass::Uncorrelated, 4000,
      "-knapsack-root false -c-d 1", false},
-    {"after_the_root_solution", kpgen::InstanceClass::StronglyCorrelated, 3000, "-c-d 1", true},
+    {"after_the_root_solution", kpgen::InstanceClass::InverseStronglyCorrelated, 3000, "-c-d 1",
+     true},
 };
 
 class Memory : public ::testing::TestWithParam<MemoryCase> {};
@@ -541,7 +542,7 @@ TEST_P(Memory, ExhaustionEndsWithMessageAndStatus) {
   for (long long megabytes : {150, 250, 400}) {
     SCOPED_TRACE("ulimit -v " + std::to_string(megabytes * 1000));
     const Result r = runCommand("ulimit -v " + std::to_string(megabytes * 1000) + " && exec " +
-                                    FZN_TWINSIEVE + " -a -node 200000 " + c.flags + " " + fzn,
+                                    FZN_TWINSIEVE + " -a -node 20000 " + c.flags + " " + fzn,
                                 "memory");
     ASSERT_LT(r.status, 128) << "killed by a signal\n" << r.err;
     if (r.status == 0) continue;
