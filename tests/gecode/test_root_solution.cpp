@@ -204,6 +204,12 @@ long long searchModel(const Instance& inst, Root root, Engine engine, std::vecto
     delete s;
   };
   if (engine == Engine::RestartLuby) {
+    // Gecode 6.2's RBS leaks its stop object and the cutoff when the root
+    // fails at once (rbs.hpp): such a root has no solution to search for.
+    if (start->status() == SS_FAILED) {
+      delete start;
+      return best;
+    }
     o.cutoff = Search::Cutoff::luby(4);
     RBS<M, BAB> e(start, o);
     while (M* s = e.next()) take(s);
