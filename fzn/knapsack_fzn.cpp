@@ -582,8 +582,18 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool
   const GlobalKnapsack* g = objectiveGlobal(fg, globals, keys, p);
   if (!g) return counts;
   const BoolVarArgs x = itemVars(fg, keys);
-  if (globalRoot && fg.status() != SS_FAILED)
+  if (globalRoot && fg.status() != SS_FAILED) {
     postRoot(fg, x, g->w, p, g->load.max(), "global", counts);
+    // The count row needs the profit oriented to maximisation as a variable.
+    IntVar profit = fg.iv[fg.optVar()];
+    if (fg.method() == FlatZincSpace::MIN) {
+      IntVar negated(fg, -profit.max(), -profit.min());
+      linear(fg, IntArgs({1, 1}), IntVarArgs({negated, profit}), IRT_EQ, 0);
+      profit = negated;
+    }
+    counts.countRowLambda = knapsackCardinalityRow(
+        fg, g->w, p, x, g->load.max(), profit, counts.root[0] ? counts.rootProfit : LLONG_MIN);
+  }
   if (globalBranching) {
     postItemBranching(fg, x, p, {g->w}, {static_cast<long long>(g->load.max())});
     counts.branching = "global";
