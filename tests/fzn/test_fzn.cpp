@@ -531,10 +531,10 @@ TEST_P(Memory, ExhaustionEndsWithMessageAndStatus) {
   recipe.n = c.n;
   recipe.seed = 1;
   const std::string data = writeData(mknap::fromInstance(kpgen::generate(recipe)), "memory");
-  const std::string fzn = workPath("memory.fzn");
+  const std::string fzn = workPath("memory.fzn"), ozn = workPath("memory.ozn");
   setenv("MZN_SOLVER_PATH", FZN_SOLVER_DIR, 1);
   const Result flat = runCommand(std::string(MINIZINC_EXECUTABLE) +
-                                     " --solver twinsieve -c --fzn " + fzn + " " +
+                                     " --solver twinsieve -c --fzn " + fzn + " --ozn " + ozn + " " +
                                      FZN_MODELS_DIR + "/mknap_sums.mzn " + data,
                                  "flatten");
   ASSERT_EQ(flat.status, 0) << flat.err;
@@ -561,6 +561,7 @@ TEST_P(Memory, ExhaustionEndsWithMessageAndStatus) {
   }
   EXPECT_GE(exhausted, 1);
   std::remove(fzn.c_str());
+  std::remove(ozn.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fzn, Memory, ::testing::ValuesIn(memoryCases),
