@@ -476,6 +476,8 @@ TEST_P(Root, SameOptimumWithAndWithoutIt) {
     ASSERT_TRUE(on.optimal && on.hasProfit && off.optimal) << on.out;
     EXPECT_EQ(on.text("twinsieveRoot"), std::string("\"") + c.root + "\"");
     EXPECT_EQ(off.text("twinsieveRoot"), "\"none\"");
+    // The finder's row and the objective's definition are the propagator's alone.
+    EXPECT_EQ(on.stat("twinsieveKnapsackReplacedRows"), std::string(c.root) == "finder" ? 2 : 0);
     // The minimised model reports the profit of the items taken, so its
     // intermediate solutions rise as well.
     long long last = std::numeric_limits<long long>::min();
