@@ -480,15 +480,21 @@ TEST_P(Root, SameOptimumWithAndWithoutIt) {
     EXPECT_EQ(on.stat("twinsieveKnapsackReplacedRows"), std::string(c.root) == "finder" ? 2 : 0);
     // The minimised model reports the profit of the items taken, so its
     // intermediate solutions rise as well.
-    long long last = std::numeric_limits<long long>::min();
+    long long last = std::numeric_limits<long long>::min(), first = last;
     std::istringstream lines(on.out);
     std::string line;
     while (std::getline(lines, line))
       if (line.rfind("profit = ", 0) == 0) {
         const long long v = std::atoll(line.c_str() + 9);
         EXPECT_GT(v, last) << on.out;
+        if (first == std::numeric_limits<long long>::min()) first = v;
         last = v;
       }
+    // Without side constraints the heuristic's solution holds, so it is the
+    // first one printed (maximised models: its profit is the objective).
+    if (!c.sideConstraints && std::string(c.model) != "mknap_sums_bool") {
+      EXPECT_EQ(first, on.stat("twinsieveRootProfit")) << on.out;
+    }
     const long long expected =
         c.sideConstraints ? minizinc("gecode", c.model, data).profit : dynamicOptimum(pr);
     EXPECT_EQ(on.profit, expected);
