@@ -2,17 +2,21 @@
 // twinsieve's knapsack: the native constraint twinsieve_knapsack (the
 // mznlib's knapsack global) and the propagator posted on knapsack rows found
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
-// -knapsack-finder and -knapsack-branching.
+// -knapsack-finder, -knapsack-branching, -knapsack-root and
+// -knapsack-replace-rows, and a commit distance
+// (-c-d) from the model's size unless given.
 #include "fzn/knapsack_fzn.h"
 
 #include <gecode/flatzinc.hh>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 
 using namespace Gecode;
 
@@ -43,10 +47,39 @@ bool hasSearch(FlatZinc::AST::Array* annotations) {
   return false;
 }
 
+// Gecode's FlatZinc options, with the commit distance settable after parsing.
+class Options : public FlatZinc::FlatZincOptions {
+ public:
+  explicit Options(const char* name) : FlatZinc::FlatZincOptions(name) {}
+  void commitDistance(unsigned int d) { _c_d.value(d); }
+};
+
+bool given(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] == '-' && a[1] == '-') ++a;
+    if (std::strcmp(a, flag) == 0) return true;
+  }
+  return false;
+}
+
+// A clone copies every variable, and a dive keeps one clone per commit
+// distance of its depth: with a distance near twice the square root of the
+// variable count (the depth of a dive over them is at most that count), a
+// deep dive keeps O(n sqrt(n)) rather than O(n^2 / 8) and recomputes at most
+// that distance per node. Small models keep Gecode's distance.
+unsigned int commitDistanceFor(const FlatZinc::FlatZincSpace& fg, unsigned int gecodeDefault) {
+  const long long vars = static_cast<long long>(fg.iv.size()) + fg.bv.size();
+  long long root = 0;
+  while ((root + 1) * (root + 1) <= vars) ++root;
+  return static_cast<unsigned int>(std::max<long long>(gecodeDefault, 2 * root));
+}
+
 int run(int argc, char** argv) {
   Support::Timer total;
   total.start();
-  FlatZinc::FlatZincOptions opt("twinsieve/FlatZinc");
+  Options opt("twinsieve/FlatZinc");
+  const bool commitDistanceGiven = given(argc, argv, "-c-d");
   Driver::BoolOption finder("knapsack-finder",
                             "post the knapsack propagator on <= rows over the objective's "
                             "0/1 variables (true, default) or not (false)",
@@ -56,8 +89,21 @@ int run(int argc, char** argv) {
       "without a search annotation (or with -f), branch on the knapsack's items first, "
       "highest profit per weight first (true, default) or leave the search to Gecode (false)",
       true);
+  Driver::BoolOption rootSolution(
+      "knapsack-root",
+      "in an optimisation model whose objective is one knapsack's profit, try the knapsack "
+      "heuristic's solution first and search only for better ones once it holds (true, "
+      "default) or not (false)",
+      true);
   opt.add(finder);
   opt.add(itemBranching);
+  Driver::BoolOption replaceRows(
+      "knapsack-replace-rows",
+      "post the finder's single row and the objective's definition as the knapsack "
+      "propagator alone (true, default) or as Gecode's linear too (false)",
+      true);
+  opt.add(rootSolution);
+  opt.add(replaceRows);
   opt.parse(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -73,6 +119,7 @@ int run(int argc, char** argv) {
   const char* filename = argv[1];
   opt.name(filename);
   twinsieve::fzn::installPosters();
+  twinsieve::fzn::deferRowPosting(replaceRows.value());
 
   FlatZinc::Printer printer;
   Rnd rnd(static_cast<unsigned int>(opt.seed()));
@@ -91,7 +138,9 @@ int run(int argc, char** argv) {
   if (!fg) return EXIT_FAILURE;  // the parser has said why
 
   const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(
-      *fg, finder.value(), itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations())));
+      *fg, finder.value(), itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations())),
+      rootSolution.value(), replaceRows.value());
+  if (!commitDistanceGiven) opt.commitDistance(commitDistanceFor(*fg, opt.c_d()));
   fg->createBranchers(printer, fg->solveAnnotations(), opt, false, std::cerr);
   fg->shrinkArrays(printer);
 
@@ -114,8 +163,18 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Gecode reports bad input (and models beyond its integer limits) by
   // exceptions; each gets its message and a non-zero exit.
+  // Running out of memory ends the same way, after the solutions printed so
+  // far (they are flushed as printed), and names memory for the user.
   try {
     return run(argc, argv);
+  } catch (MemoryExhausted& e) {
+    std::cout.flush();
+    std::cerr << "Error: out of memory (" << e.what()
+              << "); try a larger commit distance (-c-d) or less memory use elsewhere"
+              << std::endl;
+  } catch (std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "Error: out of memory" << std::endl;
   } catch (FlatZinc::Error& e) {
     std::cerr << "Error: " << e.toString() << std::endl;
   } catch (Exception& e) {

@@ -9,6 +9,7 @@
 #include <gecode/minimodel.hh>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,16 @@ struct Row {
 };
 
 std::vector<Row> recordedRows;
+// Per recorded row: deferred, it was not posted while parsing but waits for
+// postDeferredRows, unless the finder replaced it by the knapsack propagator;
+// poster indexes wrapped[], atoms are the annotation's (the propagation level).
+struct Deferral {
+  bool deferred = false;
+  bool replaced = false;
+  int poster = 0;
+  std::vector<std::string> atoms;
+};
+std::vector<Deferral> recordedDeferrals;
 long long globalKnapsacks = 0;
 
 // The knapsack globals as posted, for the branching on their items when the
@@ -96,11 +107,61 @@ Wrapped wrapped[] = {{"int_lin_le", false, nullptr},
                      {"bool_lin_le", false, nullptr},
                      {"bool_lin_eq", true, nullptr}};
 
+// Whether a row can wait for the finder: variables in it, its constant
+// within int, and annotations that are atoms (the propagation level, kept)
+// or defines_var (which the posters do not read).
+bool deferRows = true;
+bool deferrable(const Row& row, AST::Node* ann, std::vector<std::string>& atoms) {
+  if (!deferRows || row.terms.empty() || row.rhs < Int::Limits::min || row.rhs > Int::Limits::max)
+    return false;
+  atoms.clear();
+  if (!ann) return true;
+  if (!ann->isArray()) return false;
+  for (AST::Node* a : ann->getArray()->a) {
+    if (a->isCall("defines_var")) continue;
+    AST::Atom* atom = dynamic_cast<AST::Atom*>(a);
+    if (!atom) return false;
+    atoms.push_back(atom->id);
+  }
+  return true;
+}
+
 template <int K>
 void recordingPoster(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
   Row row;
-  if (readRow(ce, wrapped[K].equality, row)) recordedRows.push_back(std::move(row));
+  if (readRow(ce, wrapped[K].equality, row)) {
+    Deferral d;
+    d.poster = K;
+    d.deferred = deferrable(row, ann, d.atoms);
+    recordedRows.push_back(std::move(row));
+    recordedDeferrals.push_back(std::move(d));
+    if (recordedDeferrals.back().deferred) return;
+  }
   wrapped[K].original(s, ce, ann);
+}
+
+// Posts a deferred row as the model wrote it (its constants folded into the
+// right-hand side), through the poster Gecode would have used.
+void postRow(FlatZincSpace& fg, const Row& row, const Deferral& d) {
+  AST::Array* a = new AST::Array(static_cast<int>(row.terms.size()));
+  AST::Array* x = new AST::Array(static_cast<int>(row.terms.size()));
+  for (std::size_t i = 0; i < row.terms.size(); ++i) {
+    const Term& t = row.terms[i];
+    a->a[i] = new AST::IntLit(static_cast<int>(t.coef));
+    x->a[i] = t.isBool ? static_cast<AST::Node*>(new AST::BoolVar(t.index))
+                       : static_cast<AST::Node*>(new AST::IntVar(t.index));
+  }
+  AST::Array* args = new AST::Array(3);
+  args->a[0] = a;
+  args->a[1] = x;
+  args->a[2] = new AST::IntLit(static_cast<int>(row.rhs));
+  AST::Array* ann = nullptr;
+  if (!d.atoms.empty()) {
+    ann = new AST::Array(static_cast<int>(d.atoms.size()));
+    for (std::size_t i = 0; i < d.atoms.size(); ++i) ann->a[i] = new AST::Atom(d.atoms[i]);
+  }
+  const ConExpr ce(wrapped[d.poster].name, args, ann);
+  wrapped[d.poster].original(fg, ce, ann);
 }
 
 // twinsieve_knapsack(w, p, x, W, P): W = sum w*x, P = sum p*x, x within 0..1.
@@ -236,6 +297,65 @@ void postItemBranching(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
          BOOL_VAL([first](const Space&, BoolVar, int i) { return (*first)[static_cast<std::size_t>(i)]; }));
 }
 
+// The root-solution brancher for a knapsack whose profit (oriented to
+// maximisation) is the objective: the heuristic's assignment of its items, if
+// it found one that fits. Posted before every other brancher.
+bool rootEnabled = true;
+void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long long>& w,
+              const std::vector<long long>& p, long long capacity, const char* whose,
+              KnapsackCounts& counts) {
+  if (!rootEnabled || fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0)
+    return;
+  const RootSolutionStatistics s = knapsackHeuristic(w, p, capacity);
+  counts.rootSeconds = s.seconds;
+  counts.rootCore = s.coreItems;
+  if (!s.found) return;
+  rootSolution(fg, x, s.values, fg.iv[fg.optVar()], fg.method() == FlatZincSpace::MAX);
+  counts.root = whose;
+  counts.rootProfit = s.profit;
+}
+
+// The capacity row and the objective's definition both as the knapsack
+// propagator, which propagates the two sums to bounds as Gecode's linear
+// does: load = w.x within the row's limit, profitVar = p.x (the objective's
+// definition follows from it and the identity the finder posted). Only when
+// both rows wait unposted and every sum fits Gecode's int; true when done.
+bool replacing = true;
+bool replaceRows(FlatZincSpace& fg, std::size_t capacityRow, std::size_t objectiveRow,
+                 const std::vector<std::pair<long long, long long>>& items,
+                 const std::map<long long, int>& column, const BoolVarArgs& x,
+                 const std::vector<long long>& p, long long capacity, IntVar profitVar,
+                 KnapsackCounts& counts) {
+  Deferral& c = recordedDeferrals[capacityRow];
+  Deferral& o = recordedDeferrals[objectiveRow];
+  if (!replacing || !c.deferred || !o.deferred) return false;
+  std::vector<long long> w(p.size(), 0);
+  for (const auto& kw : items) w[static_cast<std::size_t>(column.at(kw.first))] = kw.second;
+  long long loadMin = 0, loadMax = 0;
+  for (long long v : w) (v < 0 ? loadMin : loadMax) += v;
+  if (loadMin < Int::Limits::min || loadMax > Int::Limits::max || capacity < loadMin) return false;
+  IntArgs wa(x.size()), pa(x.size());
+  for (int j = 0; j < x.size(); ++j) {
+    wa[j] = static_cast<int>(w[static_cast<std::size_t>(j)]);
+    pa[j] = static_cast<int>(p[static_cast<std::size_t>(j)]);
+  }
+  IntVar load(fg, static_cast<int>(loadMin), static_cast<int>(capacity));
+  knapsack(fg, wa, pa, x, load, profitVar);
+  c.replaced = o.replaced = true;
+  counts.replacedRows = 2;
+  return true;
+}
+
+// Every deferred row the finder did not replace, as the model wrote it.
+void postDeferredRows(FlatZincSpace& fg) {
+  for (std::size_t k = 0; k < recordedRows.size(); ++k) {
+    const Deferral& d = recordedDeferrals[k];
+    if (d.deferred && !d.replaced && !fg.failed()) postRow(fg, recordedRows[k], d);
+  }
+  recordedRows.clear();
+  recordedDeferrals.clear();
+}
+
 }  // namespace
 
 void installPosters() {
@@ -258,8 +378,7 @@ namespace {
 KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   KnapsackCounts counts;
   counts.global = globalKnapsacks;
-  std::vector<Row> rows;
-  rows.swap(recordedRows);
+  std::vector<Row>& rows = recordedRows;
   if (!enabled) return counts;
   if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) {
     counts.finderNote = "no integer objective";
@@ -274,6 +393,7 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   std::vector<std::pair<long long, long long>> profit;  // (item key, profit)
   long long offset = 0;                                  // propagator profit = sense*obj - offset
   bool defined = false;
+  std::size_t objectiveRow = 0;
   for (const Row& row : rows) {
     if (!row.equality) continue;
     long long c = 0;
@@ -294,6 +414,7 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     for (const auto& ka : items) profit.push_back({ka.first, -c * ka.second * sense});
     offset = sense * c * row.rhs;
     defined = true;
+    objectiveRow = static_cast<std::size_t>(&row - rows.data());
     break;
   }
   if (!defined) {
@@ -322,6 +443,7 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   const long long nObjective = static_cast<long long>(keys.size());
   std::vector<std::vector<std::pair<long long, long long>>> found;
   std::vector<long long> capacity;
+  std::vector<std::size_t> foundRow;
   for (const Row& row : rows) {
     if (row.equality) continue;
     std::vector<std::pair<long long, long long>> items;
@@ -336,6 +458,7 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     if (!fits || loadMax <= row.rhs) continue;
     if (shared < 2 || 2 * shared < nObjective) continue;
     found.push_back(std::move(items));
+    foundRow.push_back(static_cast<std::size_t>(&row - rows.data()));
     capacity.push_back(row.rhs);
   }
   if (found.empty()) {
@@ -372,7 +495,10 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
 #else
   const bool multi = false;  // built without CLP: one relaxation per row
 #endif
-  if (!multi) {
+  if (m == 1 && replaceRows(fg, foundRow[0], objectiveRow, found[0], column, x, p, capacity[0],
+                            profitVar, counts)) {
+    counts.foundSingle = 1;
+  } else if (!multi) {
     for (int i = 0; i < m; ++i) {
       std::vector<long long> w(n, 0);
       for (const auto& kw : found[i]) w[column.at(kw.first)] = kw.second;
@@ -399,6 +525,13 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
 #endif
   }
   counts.foundRows = m;
+  if (m == 1) {
+    std::vector<long long> w(n, 0);
+    for (const auto& kw : found[0]) w[column.at(kw.first)] = kw.second;
+    postRoot(fg, x, w, p, capacity[0], "finder", counts);
+    counts.countRowLambda = knapsackCardinalityRow(
+        fg, w, p, x, capacity[0], profitVar, counts.root[0] ? counts.rootProfit : LLONG_MIN);
+  }
   if (branching) {
     std::vector<std::vector<long long>> w(static_cast<std::size_t>(m), std::vector<long long>(n, 0));
     for (int i = 0; i < m; ++i)
@@ -409,30 +542,64 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   return counts;
 }
 
-}  // namespace
-
-KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching) {
-  std::vector<GlobalKnapsack> globals;
-  globals.swap(recordedGlobals);
-  KnapsackCounts counts = findRows(fg, enabled, branching);
-  if (!branching || counts.branching[0] != '\0') return counts;
-  if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) return counts;
-  // The objective is a knapsack global's profit: its items, by the global's
-  // weights and profits, oriented to maximisation.
+// The global whose profit is the objective, its items' keys and its profits
+// oriented to maximisation; null when there is none or an item is constant.
+const GlobalKnapsack* objectiveGlobal(FlatZincSpace& fg, const std::vector<GlobalKnapsack>& globals,
+                                      std::vector<long long>& keys, std::vector<long long>& p) {
+  if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) return nullptr;
   const long long sense = fg.method() == FlatZincSpace::MAX ? 1 : -1;
   for (const GlobalKnapsack& g : globals) {
     if (g.profit != fg.optVar()) continue;
-    std::vector<long long> keys;
+    keys.clear();
     for (const Term& t : g.items) {
       long long key = 0;
-      if (!itemKey(fg, t, -1, key)) return counts;
+      if (!itemKey(fg, t, -1, key)) return nullptr;
       keys.push_back(key);
     }
-    std::vector<long long> p(g.p.size());
+    p.resize(g.p.size());
     for (std::size_t j = 0; j < p.size(); ++j) p[j] = sense * g.p[j];
-    postItemBranching(fg, itemVars(fg, keys), p, {g.w}, {static_cast<long long>(g.load.max())});
+    return &g;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void deferRowPosting(bool defer) { deferRows = defer; }
+
+KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool root,
+                           bool replace) {
+  std::vector<GlobalKnapsack> globals;
+  globals.swap(recordedGlobals);
+  rootEnabled = root;
+  replacing = replace;
+  KnapsackCounts counts = findRows(fg, enabled, branching);
+  postDeferredRows(fg);
+  const bool globalRoot = root && counts.root[0] == '\0';
+  const bool globalBranching = branching && counts.branching[0] == '\0';
+  if (!globalRoot && !globalBranching) return counts;
+  // The objective is a knapsack global's profit: its items, by the global's
+  // weights and profits, oriented to maximisation. Its root solution uses the
+  // capacity the load has after the root propagation.
+  std::vector<long long> keys, p;
+  const GlobalKnapsack* g = objectiveGlobal(fg, globals, keys, p);
+  if (!g) return counts;
+  const BoolVarArgs x = itemVars(fg, keys);
+  if (globalRoot && fg.status() != SS_FAILED) {
+    postRoot(fg, x, g->w, p, g->load.max(), "global", counts);
+    // The count row needs the profit oriented to maximisation as a variable.
+    IntVar profit = fg.iv[fg.optVar()];
+    if (fg.method() == FlatZincSpace::MIN) {
+      IntVar negated(fg, -profit.max(), -profit.min());
+      linear(fg, IntArgs({1, 1}), IntVarArgs({negated, profit}), IRT_EQ, 0);
+      profit = negated;
+    }
+    counts.countRowLambda = knapsackCardinalityRow(
+        fg, g->w, p, x, g->load.max(), profit, counts.root[0] ? counts.rootProfit : LLONG_MIN);
+  }
+  if (globalBranching) {
+    postItemBranching(fg, x, p, {g->w}, {static_cast<long long>(g->load.max())});
     counts.branching = "global";
-    break;
   }
   return counts;
 }
@@ -442,11 +609,17 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "%%%mzn-stat: twinsieveKnapsackFoundRows=" << counts.foundRows << "\n"
       << "%%%mzn-stat: twinsieveKnapsackFoundSingle=" << counts.foundSingle << "\n"
       << "%%%mzn-stat: twinsieveKnapsackFoundMulti=" << counts.foundMulti << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackReplacedRows=" << counts.replacedRows << "\n"
       << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n"
       << "%%%mzn-stat: twinsieveBranching=\"" << (counts.branching[0] ? counts.branching : "none")
       << "\"\n";
   if (counts.finderNote[0] != '\0')
     out << "%%%mzn-stat: twinsieveFinderNote=\"" << counts.finderNote << "\"\n";
+  out << "%%%mzn-stat: twinsieveRoot=\"" << (counts.root[0] ? counts.root : "none") << "\"\n"
+      << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n"
+      << "%%%mzn-stat: twinsieveRootCoreItems=" << counts.rootCore << "\n"
+      << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n"
+      << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n";
   out << "%%%mzn-stat-end" << std::endl;
 }
 

@@ -17,6 +17,9 @@ namespace fzn {
 // of the linear constraints the finder looks at, so that they are recorded as
 // they are posted. Call once, before parsing.
 void installPosters();
+// Whether the recorded rows wait for findAndPost (default), which posts them
+// after the finder (all but those it replaces), or are posted as parsed.
+void deferRowPosting(bool defer);
 
 // What was posted, for the statistics.
 struct KnapsackCounts {
@@ -24,8 +27,14 @@ struct KnapsackCounts {
   long long foundRows = 0;    // <= rows the finder gave to the propagator
   long long foundSingle = 0;  // single-row propagators the finder posted
   long long foundMulti = 0;   // multidimensional propagators the finder posted
+  long long replacedRows = 0; // model rows the knapsack propagator stands for
   const char* finderNote = "";  // why the finder posted nothing, when it did not
   const char* branching = "";   // whose items the item branching runs on: "finder", "global"
+  const char* root = "";        // whose knapsack gave the root solution: "finder", "global"
+  long long rootProfit = 0;     // its profit, as the propagator counts it
+  long long rootCore = 0;       // items in its exact core program
+  double rootSeconds = 0;       // the heuristic's time
+  long long countRowLambda = 0; // the implied count row's multiplier, 0: not posted
 };
 
 // Looks at the recorded rows of the parsed model and posts the propagator for
@@ -33,8 +42,14 @@ struct KnapsackCounts {
 // Posts implied constraints only. With branching, also a brancher on the
 // knapsack's items (the finder's, else those of a global whose profit is the
 // objective), ahead of Gecode's default ones: highest profit per weight
-// first, taken first. Returns what was posted in total.
-KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching);
+// first, taken first. With root, in an optimisation model whose objective is
+// a single knapsack's profit (the finder's one row, or a global's), first of
+// all the root-solution brancher with the knapsack heuristic's assignment.
+// With replace, a single row and the objective's definition (both deferred)
+// are posted as the knapsack propagator alone, in place of Gecode's linear.
+// Posts every other deferred row. Returns what was posted in total.
+KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching,
+                           bool root = true, bool replace = true);
 
 // The counts in MiniZinc's statistics format (one %%%mzn-stat block).
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled);

@@ -9,6 +9,7 @@
 #ifndef TWINSIEVE_GECODE_GECODE_H
 #define TWINSIEVE_GECODE_GECODE_H
 
+#include <climits>
 #include <vector>
 
 #include <gecode/int.hh>
@@ -100,6 +101,21 @@ RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::Int
 RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::IntArgs& w,
                                             const Gecode::IntArgs& p, const Gecode::IntVarArgs& x,
                                             Gecode::IntVar load, Gecode::IntVar profit);
+
+// An implied row for a model holding sum w.x <= capacity (every w > 0) and
+// profit = sum p.x: no more than k items fit, k the count of the smallest
+// weights whose sum fits, so sum (w + lambda).x <= capacity + lambda*k holds
+// for every lambda >= 0. Picks the lambda that gives this row's relaxation
+// the least bound and posts knapsackRelaxation on it when that lowers the
+// floor of the capacity row's bound (when the weights are close to the
+// profits, e.g. p = w + constant, the two bounds differ by nearly a constant
+// per item). A known solution's profit (known) that reaches the floor of the
+// capacity row's bound leaves nothing to prove: then nothing is posted.
+// Returns lambda, 0 when nothing was posted.
+long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>& w,
+                                 const std::vector<long long>& p, const Gecode::BoolVarArgs& x,
+                                 long long capacity, Gecode::IntVar profit,
+                                 long long known = LLONG_MIN);
 
 }  // namespace twinsieve
 

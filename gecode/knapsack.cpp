@@ -272,25 +272,33 @@ class Knapsack : public Propagator {
         weightPosFree(other.weightPosFree), profitNegFree(other.profitNegFree),
         profitPosFree(other.profitPosFree), weightCursor(other.weightCursor),
         profitCursor(other.profitCursor) {
+    // The allocation first: when it throws (memory exhausted), this copy has
+    // taken no reference yet.
+    pendingRoom = std::max(4, pendingCount);
+    pending = home.alloc<unsigned int>(pendingRoom);
+    std::copy(other.pending, other.pending + pendingCount, pending);
     x.update(home, other.x);
     council.update(home, other.council);
     load.update(home, other.load);
     profit.update(home, other.profit);
     shared->retain();
     retain(head);
-    pendingRoom = std::max(4, pendingCount);
-    pending = home.alloc<unsigned int>(pendingRoom);
-    std::copy(other.pending, other.pending + pendingCount, pending);
   }
 
  public:
   Actor* copy(Space& home) override { return new (home) Knapsack(home, *this); }
 
+  // A failed space is only ever deleted, and a space whose clone ran out of
+  // memory is left with its variables forwarded to the unfinished copy: there
+  // the subscriptions are not touched, only the references to the shared
+  // state and the trail, which live outside the space, are released.
   size_t dispose(Space& home) override {
     home.ignore(*this, AP_DISPOSE);
-    council.dispose(home);
-    if (withSums) load.cancel(home, *this, Int::PC_INT_BND);
-    profit.cancel(home, *this, Int::PC_INT_BND);
+    if (!home.failed()) {
+      council.dispose(home);
+      if (withSums) load.cancel(home, *this, Int::PC_INT_BND);
+      profit.cancel(home, *this, Int::PC_INT_BND);
+    }
     drop(head);
     head = nullptr;
     shared->drop();

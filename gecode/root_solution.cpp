@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 #include "gecode/view_of.h"
@@ -327,6 +328,82 @@ RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
   out.profit = static_cast<long long>(profitSum);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return out;
+}
+
+namespace {
+
+// The linear relaxation's bound of max p.x, (w + lambda).x <= capacity, over
+// the items of positive profit; only for choosing lambda.
+double relaxationBound(const std::vector<long long>& w, const std::vector<long long>& p,
+                       double capacity, long long lambda, std::vector<std::size_t>& order) {
+  order.clear();
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (p[i] > 0) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return static_cast<__int128>(p[a]) * (w[b] + lambda) > static_cast<__int128>(p[b]) * (w[a] + lambda);
+  });
+  double bound = 0, room = capacity;
+  for (std::size_t i : order) {
+    const double a = static_cast<double>(w[i] + lambda);
+    if (a <= room) {
+      room -= a;
+      bound += static_cast<double>(p[i]);
+    } else {
+      bound += static_cast<double>(p[i]) * room / a;
+      break;
+    }
+  }
+  return bound;
+}
+
+}  // namespace
+
+long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
+                                 const std::vector<long long>& p, const BoolVarArgs& x,
+                                 long long capacity, IntVar profit, long long known) {
+  if (w.size() != p.size() || static_cast<long long>(w.size()) != x.size())
+    throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
+  if (home.failed() || w.empty()) return 0;
+  long long most = 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (w[i] <= 0) return 0;
+    most = std::max(most, p[i]);
+  }
+  std::vector<long long> sorted(w);
+  std::sort(sorted.begin(), sorted.end());
+  long long k = 0;
+  __int128 load = 0;
+  while (k < static_cast<long long>(sorted.size()) && load + sorted[static_cast<std::size_t>(k)] <= capacity)
+    load += sorted[static_cast<std::size_t>(k++)];
+  if (k == static_cast<long long>(sorted.size()) || most <= 0) return 0;  // the count never binds
+  // The bound is unimodal in lambda; a ternary search over the integers
+  // finds its least value well enough (any lambda >= 0 gives a valid row).
+  std::vector<std::size_t> order;
+  auto bound = [&](long long lambda) {
+    return relaxationBound(w, p, static_cast<double>(capacity) + static_cast<double>(lambda) * k,
+                           lambda, order);
+  };
+  if (static_cast<double>(known) >= std::floor(bound(0))) return 0;
+  long long lo = 0, hi = most;
+  while (hi - lo > 2) {
+    const long long m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (bound(m1) <= bound(m2)) hi = m2;
+    else lo = m1;
+  }
+  long long lambda = lo;
+  for (long long l = lo + 1; l <= hi; ++l)
+    if (bound(l) < bound(lambda)) lambda = l;
+  // Only when the floor of the bound drops, and not when a known solution
+  // reaches the capacity row's floor already.
+  const double plain = std::floor(bound(0));
+  if (static_cast<double>(known) >= plain) return 0;
+  if (lambda == 0 || std::floor(bound(lambda)) >= plain) return 0;
+  const __int128 rowCapacity = static_cast<__int128>(capacity) + static_cast<__int128>(lambda) * k;
+  if (rowCapacity > (static_cast<__int128>(1) << 61)) return 0;
+  std::vector<long long> row(w);
+  for (long long& v : row) v += lambda;
+  knapsackRelaxation(home, row, p, x, static_cast<long long>(rowCapacity), profit);
+  return lambda;
 }
 
 void rootSolution(Home home, const BoolVarArgs& x, const std::vector<int>& values,

@@ -419,4 +419,162 @@ INSTANTIATE_TEST_SUITE_P(Fzn, Bad, ::testing::ValuesIn(badInputs),
                            return std::string(info.param.name);
                          });
 
+
+// --- the root solution ----------------------------------------------------------
+// Optimum of one row by dynamic programming (weights and capacity positive).
+long long dynamicOptimum(const mknap::Problem& pr) {
+  std::vector<long long> best(static_cast<std::size_t>(pr.capacity[0] + 1), 0);
+  for (long long j = 0; j < pr.n; ++j)
+    for (long long r = pr.capacity[0]; r >= pr.w(0, j); --r)
+      best[static_cast<std::size_t>(r)] =
+          std::max(best[static_cast<std::size_t>(r)],
+                   best[static_cast<std::size_t>(r - pr.w(0, j))] + pr.profit[j]);
+  return best[static_cast<std::size_t>(pr.capacity[0])];
+}
+
+struct RootCase {
+  const char* model;
+  kpgen::InstanceClass kind;
+  long long n;
+  const char* root;  // twinsieveRoot expected
+  bool sideConstraints;  // Gecode is the oracle, not dynamic programming
+};
+
+const RootCase rootCases[] = {
+    {"mknap_sums", kpgen::InstanceClass::Uncorrelated, 400, "finder", false},
+    {"mknap_sums", kpgen::InstanceClass::StronglyCorrelated, 60, "finder", false},
+    {"mknap_sums", kpgen::InstanceClass::SubsetSum, 300, "finder", false},
+    {"mknap_sums_bool", kpgen::InstanceClass::WeaklyCorrelated, 300, "finder", false},
+    {"knapsack_global", kpgen::InstanceClass::Uncorrelated, 400, "global", false},
+    {"knapsack_global", kpgen::InstanceClass::StronglyCorrelated, 60, "global", false},
+    {"knapsack_side", kpgen::InstanceClass::Uncorrelated, 30, "finder", true},
+    {"knapsack_side", kpgen::InstanceClass::WeaklyCorrelated, 24, "finder", true},
+};
+
+class Root : public ::testing::TestWithParam<RootCase> {};
+
+// With and without the root solution: the same optimum as dynamic programming
+// (or Gecode, with side constraints), every intermediate solution strictly
+// better than the one before, and the root solution posted by its route.
+TEST_P(Root, SameOptimumWithAndWithoutIt) {
+  const RootCase& c = GetParam();
+  for (int s = 1; s <= 3; ++s) {
+    const std::uint64_t seed = 500 + 31 * c.n + s;
+    SCOPED_TRACE(std::string(c.model) + " " + kpgen::className(c.kind) + " seed " +
+                 std::to_string(seed));
+    kpgen::Recipe recipe;
+    recipe.kind = c.kind;
+    recipe.n = c.n;
+    recipe.range = 100;
+    recipe.seed = seed;
+    const mknap::Problem pr = mknap::fromInstance(kpgen::generate(recipe));
+    const std::string data = writeData(pr, "root");
+    const Result on = minizinc("twinsieve", c.model, data, "-a -s");
+    const Result off = minizinc("twinsieve", c.model, data, "-s --fzn-flags '-knapsack-root false'");
+    ASSERT_EQ(on.status, 0) << on.err;
+    ASSERT_EQ(off.status, 0) << off.err;
+    ASSERT_TRUE(on.optimal && on.hasProfit && off.optimal) << on.out;
+    EXPECT_EQ(on.text("twinsieveRoot"), std::string("\"") + c.root + "\"");
+    EXPECT_EQ(off.text("twinsieveRoot"), "\"none\"");
+    // The finder's row and the objective's definition are the propagator's alone.
+    EXPECT_EQ(on.stat("twinsieveKnapsackReplacedRows"), std::string(c.root) == "finder" ? 2 : 0);
+    // The minimised model reports the profit of the items taken, so its
+    // intermediate solutions rise as well.
+    long long last = std::numeric_limits<long long>::min(), first = last;
+    std::istringstream lines(on.out);
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind("profit = ", 0) == 0) {
+        const long long v = std::atoll(line.c_str() + 9);
+        EXPECT_GT(v, last) << on.out;
+        if (first == std::numeric_limits<long long>::min()) first = v;
+        last = v;
+      }
+    // Without side constraints the heuristic's solution holds, so it is the
+    // first one printed (maximised models: its profit is the objective).
+    if (!c.sideConstraints && std::string(c.model) != "mknap_sums_bool") {
+      EXPECT_EQ(first, on.stat("twinsieveRootProfit")) << on.out;
+    }
+    const long long expected =
+        c.sideConstraints ? minizinc("gecode", c.model, data).profit : dynamicOptimum(pr);
+    EXPECT_EQ(on.profit, expected);
+    EXPECT_EQ(off.profit, expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Root, ::testing::ValuesIn(rootCases),
+                         [](const ::testing::TestParamInfo<RootCase>& info) {
+                           return std::string(info.param.model) + "_" +
+                                  kpgen::className(info.param.kind);
+                         });
+
+// Memory exhaustion under `ulimit -v`: at every limit of a ladder the solver
+// either finishes or ends with a message naming memory and exit status 1,
+// never a signal, and keeps the solutions printed before; at least one limit
+// of each case runs out. A sanitizer's shadow memory does not fit such limits.
+struct MemoryCase {
+  const char* name;
+  kpgen::InstanceClass kind;
+  long long n;
+  const char* flags;
+  bool solutionFirst;  // a solution is printed before memory runs out
+};
+
+const MemoryCase memoryCases[] = {
+    {"dive_without_root", kpgen::InstanceClass::Uncorrelated, 4000,
+     "-knapsack-root false -c-d 1", false},
+    {"after_the_root_solution", kpgen::InstanceClass::InverseStronglyCorrelated, 3000, "-c-d 1",
+     true},
+};
+
+class Memory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(Memory, ExhaustionEndsWithMessageAndStatus) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address sanitizer";
+#endif
+  const MemoryCase& c = GetParam();
+  kpgen::Recipe recipe;
+  recipe.kind = c.kind;
+  recipe.n = c.n;
+  recipe.seed = 1;
+  const std::string data = writeData(mknap::fromInstance(kpgen::generate(recipe)), "memory");
+  const std::string fzn = workPath("memory.fzn"), ozn = workPath("memory.ozn");
+  setenv("MZN_SOLVER_PATH", FZN_SOLVER_DIR, 1);
+  const Result flat = runCommand(std::string(MINIZINC_EXECUTABLE) +
+                                     " --solver twinsieve -c --fzn " + fzn + " --ozn " + ozn + " " +
+                                     FZN_MODELS_DIR + "/mknap_sums.mzn " + data,
+                                 "flatten");
+  ASSERT_EQ(flat.status, 0) << flat.err;
+  int exhausted = 0;
+  for (long long megabytes : {150, 250, 400}) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(megabytes * 1000));
+    const Result r = runCommand("ulimit -v " + std::to_string(megabytes * 1000) + " && exec " +
+                                    FZN_TWINSIEVE + " -a -node 20000 " + c.flags + " " + fzn,
+                                "memory");
+    ASSERT_LT(r.status, 128) << "killed by a signal\n" << r.err;
+    if (r.status == 0) continue;
+    ASSERT_EQ(r.status, 1) << r.err;
+    ASSERT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+    ++exhausted;
+    if (c.solutionFirst) {
+      EXPECT_GE(r.solutions, 1) << r.out;
+    }
+    // The solutions printed are complete: the output ends with a separator.
+    if (r.solutions > 0) {
+      const std::string end = "----------\n";
+      ASSERT_GE(r.out.size(), end.size());
+      EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+    }
+  }
+  EXPECT_GE(exhausted, 1);
+  std::remove(fzn.c_str());
+  std::remove(ozn.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Memory, ::testing::ValuesIn(memoryCases),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace

@@ -204,6 +204,12 @@ long long searchModel(const Instance& inst, Root root, Engine engine, std::vecto
     delete s;
   };
   if (engine == Engine::RestartLuby) {
+    // Gecode 6.2's RBS leaks its stop object and the cutoff when the root
+    // fails at once (rbs.hpp): such a root has no solution to search for.
+    if (start->status() == SS_FAILED) {
+      delete start;
+      return best;
+    }
     o.cutoff = Search::Cutoff::luby(4);
     RBS<M, BAB> e(start, o);
     while (M* s = e.next()) take(s);
@@ -295,6 +301,71 @@ INSTANTIATE_TEST_SUITE_P(
                       BrancherCase{"GivenRootRestarts", Root::Given, Engine::RestartLuby, 500},
                       BrancherCase{"KnapsackRootThreads4", Root::Knapsack, Engine::BABThreads4, 200}),
     [](const ::testing::TestParamInfo<BrancherCase>& info) { return std::string(info.param.name); });
+
+// --- the implied count row ----------------------------------------------------------
+class CountModel : public Space {
+ public:
+  CountModel(const std::vector<long long>& w, const std::vector<long long>& p, long long c,
+             bool countRow, long long& lambda)
+      : x(*this, static_cast<int>(w.size()), 0, 1), profit(*this, -100000, 100000) {
+    linear(*this, args(w), x, IRT_LQ, static_cast<int>(c));
+    linear(*this, args(p), x, IRT_EQ, profit);
+    if (countRow) lambda = twinsieve::knapsackCardinalityRow(*this, w, p, x, c, profit);
+    branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MIN());
+  }
+  CountModel(CountModel& other) : Space(other) {
+    x.update(*this, other.x);
+    profit.update(*this, other.profit);
+  }
+  Space* copy() override { return new CountModel(*this); }
+  BoolVarArray x;
+  IntVar profit;
+};
+
+std::vector<std::vector<int>> countSolutions(const std::vector<long long>& w,
+                                             const std::vector<long long>& p, long long c,
+                                             bool countRow, long long& lambda) {
+  CountModel* root = new CountModel(w, p, c, countRow, lambda);
+  DFS<CountModel> e(root);
+  delete root;
+  std::vector<std::vector<int>> out;
+  while (CountModel* s = e.next()) {
+    std::vector<int> v;
+    for (int i = 0; i < s->x.size(); ++i) v.push_back(s->x[i].val());
+    out.push_back(v);
+    delete s;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The row is implied: every solution stays, on profits close to the weights
+// (where it is posted) and on others, of either sign.
+TEST(CountRow, KeepsEverySolution) {
+  long long posted = 0;
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    std::mt19937_64 rng(seed);
+    auto uni = [&](long long lo, long long hi) {
+      return std::uniform_int_distribution<long long>(lo, hi)(rng);
+    };
+    const int n = static_cast<int>(uni(1, 11));
+    const long long shift = uni(-5, 20);
+    std::vector<long long> w, p;
+    long long sum = 0;
+    for (int i = 0; i < n; ++i) {
+      w.push_back(uni(1, 40));
+      p.push_back(uni(0, 3) == 0 ? uni(-30, 40) : w.back() + shift + uni(0, 1));
+      sum += w.back();
+    }
+    const long long c = uni(0, sum);
+    long long lambda = 0, none = 0;
+    const auto with = countSolutions(w, p, c, true, lambda);
+    const auto without = countSolutions(w, p, c, false, none);
+    ASSERT_EQ(with, without) << "seed " << seed;
+    posted += lambda > 0;
+  }
+  EXPECT_GT(posted, 100);
+}
 
 TEST(RootBranching, BadInput) {
   Instance inst{{3, 4}, {2, 5}, 5, {}, {0, 1}, false};
