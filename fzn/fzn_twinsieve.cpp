@@ -4,6 +4,7 @@
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
 // -knapsack-finder and -knapsack-branching.
 #include "fzn/knapsack_fzn.h"
+#include "fzn/parallel_fzn.h"
 
 #include <gecode/flatzinc.hh>
 
@@ -105,6 +106,9 @@ int run(int argc, char** argv) {
   }
   std::ostream& out = opt.output() ? static_cast<std::ostream&>(file) : std::cout;
   if (opt.mode() == SM_STAT) twinsieve::fzn::printCounts(out, counts, finder.value());
+  // Gecode's own parallel engines can end early with part of the tree unexplored.
+  if (twinsieve::fzn::parallelThreads(opt) > 1)
+    return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total);
   fg->run(out, printer, opt, total);
   return 0;
 }

@@ -84,4 +84,68 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
 
 }  // namespace twinsieve
 
+// --- parallel search (parallel.cpp) ---
+// Embarrassingly parallel search over Gecode's public API: the root is split
+// by branching, breadth first, into many more subproblems than threads; a pool
+// of threads takes them in order, left to right, and solves each with Gecode's
+// sequential DFS or BAB. In branch and bound, the best objective found by any
+// thread is shared at once: every subproblem starts below it, and a small
+// propagator on the cost variable reads it whenever the cost's bounds move.
+// The search ends when every subproblem is finished or a limit is reached;
+// the result says which.
+#include <functional>
+
+#include <gecode/minimodel.hh>  // IntMaximizeSpace, IntMinimizeSpace
+#include <gecode/search.hh>
+
+namespace twinsieve {
+
+struct ParallelOptions {
+  unsigned int threads = 1;
+  // The root is split until this many subproblems per thread are open (or
+  // nothing branches any more); with one thread it is not split.
+  unsigned int subproblemsPerThread = 32;
+  unsigned int c_d = Gecode::Search::Config::c_d;  // for each subproblem's engine
+  unsigned int a_d = Gecode::Search::Config::a_d;
+  // Limits; 0 is none. Nodes and failures are summed over the threads.
+  unsigned long long timeLimitMs = 0;
+  unsigned long long solutionLimit = 0;  // reported solutions
+  unsigned long long nodeLimit = 0;
+  unsigned long long failLimit = 0;
+};
+
+enum class ParallelEnd { Complete, TimeLimit, SolutionLimit, NodeLimit, FailLimit };
+
+struct ParallelResult {
+  ParallelEnd end = ParallelEnd::Complete;
+  unsigned long long solutions = 0;       // reported
+  Gecode::Search::Statistics statistics;  // summed over threads; depth is the deepest
+  // Every subproblem finished: all solutions were reported, the last best is optimal.
+  bool complete() const { return end == ParallelEnd::Complete; }
+};
+
+// Called once for each reported solution, one call at a time (under a lock),
+// from the thread that found it; the space is the solution itself.
+using ParallelSolution = std::function<void(const Gecode::Space&)>;
+
+// Every solution of root, each exactly once, in no fixed order. root is
+// propagated (status) but otherwise left as it was.
+ParallelResult parallelDFS(Gecode::Space& root, const ParallelSolution& onSolution,
+                           const ParallelOptions& options = ParallelOptions());
+// Branch and bound: solutions of strictly improving cost, the last an optimum
+// when the search is complete.
+ParallelResult parallelBAB(Gecode::IntMaximizeSpace& root, const ParallelSolution& onSolution,
+                           const ParallelOptions& options = ParallelOptions());
+ParallelResult parallelBAB(Gecode::IntMinimizeSpace& root, const ParallelSolution& onSolution,
+                           const ParallelOptions& options = ParallelOptions());
+// For other spaces (e.g. Gecode's FlatZincSpace): cost(space) is the
+// objective variable of a space of root's kind, and the space's own
+// constrain(best) must post "better than best" as Gecode's BAB expects.
+ParallelResult parallelBAB(Gecode::Space& root,
+                           const std::function<Gecode::IntVar(Gecode::Space&)>& cost,
+                           bool maximize, const ParallelSolution& onSolution,
+                           const ParallelOptions& options = ParallelOptions());
+
+}  // namespace twinsieve
+
 #endif  // TWINSIEVE_GECODE_GECODE_H
