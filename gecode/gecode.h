@@ -85,14 +85,13 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
 }  // namespace twinsieve
 
 // --- parallel search (parallel.cpp) ---
-// Embarrassingly parallel search over Gecode's public API: the root is split
-// by branching, breadth first, into many more subproblems than threads; a pool
-// of threads takes them in order, left to right, and solves each with Gecode's
-// sequential DFS or BAB. In branch and bound, the best objective found by any
-// thread is shared at once: every subproblem starts below it, and a small
-// propagator on the cost variable reads it whenever the cost's bounds move.
-// The search ends when every subproblem is finished or a limit is reached;
-// the result says which.
+// Parallel search over Gecode's public API: depth-first workers that clone
+// at every choice and hand their shallowest open alternative to an idle
+// thread, so that each alternative is searched exactly once, by one thread.
+// In branch and bound the best cost found by any thread is shared at once:
+// every node a worker propagates is first constrained to beat it. The search
+// ends when every subtree is finished or a limit is reached, and says which.
+// With one thread, Gecode's sequential DFS or BAB runs (with c_d and a_d).
 #include <functional>
 
 #include <gecode/minimodel.hh>  // IntMaximizeSpace, IntMinimizeSpace
@@ -102,10 +101,7 @@ namespace twinsieve {
 
 struct ParallelOptions {
   unsigned int threads = 1;
-  // The root is split until this many subproblems per thread are open (or
-  // nothing branches any more); with one thread it is not split.
-  unsigned int subproblemsPerThread = 32;
-  unsigned int c_d = Gecode::Search::Config::c_d;  // for each subproblem's engine
+  unsigned int c_d = Gecode::Search::Config::c_d;  // for the one-thread engine
   unsigned int a_d = Gecode::Search::Config::a_d;
   // Limits; 0 is none. Nodes and failures are summed over the threads.
   unsigned long long timeLimitMs = 0;
@@ -120,7 +116,7 @@ struct ParallelResult {
   ParallelEnd end = ParallelEnd::Complete;
   unsigned long long solutions = 0;       // reported
   Gecode::Search::Statistics statistics;  // summed over threads; depth is the deepest
-  // Every subproblem finished: all solutions were reported, the last best is optimal.
+  // Every subtree finished: all solutions were reported, the last best is optimal.
   bool complete() const { return end == ParallelEnd::Complete; }
 };
 

@@ -1,14 +1,15 @@
-// parallel.cpp - twinsieve's parallel search over Gecode's public API: the
-// root split breadth first into subproblems, a pool of threads solving them
-// with Gecode's sequential engines, the best cost shared through an atomic
-// bound and the propagator that reads it, limits, summed statistics.
+// parallel.cpp - twinsieve's parallel search over Gecode's public API
+// (Space::status, choice, clone, commit): depth-first workers that hand their
+// shallowest open alternatives to idle threads, the best cost shared by all
+// of them, limits, summed statistics. One thread runs Gecode's own
+// sequential DFS or BAB.
 //
-// Correctness rests on the split alone: the subproblems are the frontier of
-// a breadth-first expansion in which every alternative of every choice is
-// committed on its own clone, so they partition the tree; each is searched to
-// the end by a sequential engine unless a limit stops the whole search. The
-// shared bound only ever holds the cost of a reported solution, so it prunes
-// nothing better than the final best.
+// Correctness rests on the bookkeeping alone: every alternative of every
+// choice is committed exactly once, either by the worker that met the choice
+// or, as a whole subtree, by the one it was handed to; the search ends when
+// the queue is empty and no worker holds work, all under one lock. The shared
+// bound only ever holds the cost of a reported solution, so it prunes nothing
+// better than the final best.
 #include "gecode/gecode.h"
 
 #include <gecode/int.hh>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -30,59 +32,7 @@ using namespace Gecode;
 namespace twinsieve {
 namespace {
 
-// The best cost reported so far, read by the bound propagators of every
-// space of one search (clones included), which keep it alive by counting.
-struct SharedBound {
-  explicit SharedBound(bool max) : maximize(max) {}
-  const bool maximize;
-  std::atomic<long long> best{LLONG_MIN};  // LLONG_MIN: no solution yet
-  std::atomic<long> references{1};
-
-  void acquire() { references.fetch_add(1, std::memory_order_relaxed); }
-  void release() {
-    if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-};
-
-// cost > best (maximize) or cost < best, for the best of the moment. Runs
-// when the cost's bounds move; the engine's own constrain covers the rest.
-class BoundPropagator : public UnaryPropagator<Int::IntView, Int::PC_INT_BND> {
-  using Base = UnaryPropagator<Int::IntView, Int::PC_INT_BND>;
-  SharedBound* bound;
-
-  BoundPropagator(Home home, Int::IntView x, SharedBound* b) : Base(home, x), bound(b) {
-    bound->acquire();
-    home.notice(*this, AP_DISPOSE);
-  }
-  BoundPropagator(Space& home, BoundPropagator& p) : Base(home, p), bound(p.bound) {
-    bound->acquire();
-  }
-
- public:
-  static ExecStatus post(Home home, Int::IntView x, SharedBound* b) {
-    (void)new (home) BoundPropagator(home, x, b);
-    return ES_OK;
-  }
-  Propagator* copy(Space& home) override { return new (home) BoundPropagator(home, *this); }
-  ExecStatus propagate(Space& home, const ModEventDelta&) override {
-    const long long best = bound->best.load(std::memory_order_acquire);
-    if (best == LLONG_MIN) return ES_FIX;
-    if (bound->maximize) {
-      if (best >= Int::Limits::max) return ES_FAILED;
-      GECODE_ME_CHECK(x0.gq(home, static_cast<int>(best + 1)));
-    } else {
-      if (best <= Int::Limits::min) return ES_FAILED;
-      GECODE_ME_CHECK(x0.lq(home, static_cast<int>(best - 1)));
-    }
-    return ES_FIX;
-  }
-  std::size_t dispose(Space& home) override {
-    home.ignore(*this, AP_DISPOSE);
-    bound->release();
-    (void)Base::dispose(home);
-    return sizeof(*this);
-  }
-};
+constexpr long long kNoBound = LLONG_MIN;
 
 struct Objective {
   bool active = false;  // false: depth-first search for every solution
@@ -90,9 +40,10 @@ struct Objective {
   std::function<IntVar(Space&)> cost;
 };
 
-// Posts cost better than best on s (not yet propagated).
-void postBetter(Space& s, const Objective& obj, long long best) {
-  if (best == LLONG_MIN) return;
+// Posts "cost better than best" on s when best moved since the space saw it.
+void constrainTo(Space& s, const Objective& obj, long long best, long long& seen) {
+  if (!obj.active || best == seen) return;
+  seen = best;
   const IntVar c = obj.cost(s);
   if (obj.maximize) {
     if (best >= Int::Limits::max) s.fail();
@@ -105,6 +56,12 @@ void postBetter(Space& s, const Objective& obj, long long best) {
 
 using Clock = std::chrono::steady_clock;
 
+// A subtree to search: a space not yet propagated, and the bound it holds.
+struct Task {
+  Space* space;
+  long long bound;
+};
+
 struct Shared {
   Shared(const Objective& o, const ParallelSolution& s, const ParallelOptions& opt)
       : obj(o), onSolution(s), options(opt) {}
@@ -112,9 +69,17 @@ struct Shared {
   const ParallelSolution& onSolution;
   const ParallelOptions& options;
   Clock::time_point deadline;
-  SharedBound* bound = nullptr;
+  std::atomic<long long> best{kNoBound};
 
-  std::mutex lock;  // reports, the end, the first exception
+  // The queue of handed-over subtrees and the count of workers holding work.
+  std::mutex queueLock;
+  std::condition_variable queueChanged;
+  std::deque<Task> queue;
+  unsigned int busy = 0;
+  std::atomic<unsigned int> waiting{0};  // idle workers: busy ones hand work over
+  std::atomic<std::size_t> queued{0};     // queue.size(), read without the lock
+
+  std::mutex reportLock;  // reports, the end, the first exception
   unsigned long long solutions = 0;
   std::atomic<bool> abort{false};
   ParallelEnd end = ParallelEnd::Complete;
@@ -123,23 +88,27 @@ struct Shared {
 
   // The first limit reached names the end.
   void stopWith(ParallelEnd why) {
-    std::lock_guard<std::mutex> guard(lock);
-    if (!abort.load()) end = why;
-    abort.store(true);
-  }
-  bool timeUp() const { return options.timeLimitMs != 0 && Clock::now() >= deadline; }
-
-  // A solution found by some engine: reported when it is (still) better than
-  // the best, or always in depth-first search. Deletes it.
-  void report(Space* sol) {
     {
-      std::lock_guard<std::mutex> guard(lock);
+      std::lock_guard<std::mutex> guard(reportLock);
+      if (!abort.load()) end = why;
+      abort.store(true);
+    }
+    std::lock_guard<std::mutex> guard(queueLock);
+    queueChanged.notify_all();
+  }
+
+  // A solution: reported when it is (still) better than the best, or always
+  // in depth-first search. Deletes it.
+  void report(Space* sol) {
+    bool stop = false;
+    {
+      std::lock_guard<std::mutex> guard(reportLock);
       bool take = !abort.load();
       if (take && obj.active) {
         const long long c = obj.cost(*sol).val();
-        const long long best = bound->best.load(std::memory_order_relaxed);
-        take = best == LLONG_MIN || (obj.maximize ? c > best : c < best);
-        if (take) bound->best.store(c, std::memory_order_release);
+        const long long b = best.load(std::memory_order_relaxed);
+        take = b == kNoBound || (obj.maximize ? c > b : c < b);
+        if (take) best.store(c, std::memory_order_release);
       }
       if (take) {
         onSolution(*sol);
@@ -147,39 +116,132 @@ struct Shared {
         if (options.solutionLimit != 0 && solutions >= options.solutionLimit) {
           end = ParallelEnd::SolutionLimit;
           abort.store(true);
+          stop = true;
         }
       }
     }
     delete sol;
+    if (stop) {
+      std::lock_guard<std::mutex> guard(queueLock);
+      queueChanged.notify_all();
+    }
   }
+
+  // The next subtree for a worker that has none, or false when the search is
+  // over (or stopped). Blocks while others may still hand work over.
+  bool take(Task& t, bool wasBusy) {
+    std::unique_lock<std::mutex> guard(queueLock);
+    if (wasBusy) --busy;
+    for (;;) {
+      if (abort.load()) break;
+      if (!queue.empty()) {
+        t = queue.front();
+        queue.pop_front();
+        queued.store(queue.size());
+        ++busy;
+        return true;
+      }
+      if (busy == 0) break;
+      waiting.fetch_add(1);
+      queueChanged.wait(guard);
+      waiting.fetch_sub(1);
+    }
+    queueChanged.notify_all();
+    return false;
+  }
+
+  void give(const Task& t) {
+    std::lock_guard<std::mutex> guard(queueLock);
+    queue.push_back(t);
+    queued.store(queue.size());
+    queueChanged.notify_one();
+  }
+
+  bool timeUp() const { return options.timeLimitMs != 0 && Clock::now() >= deadline; }
 };
 
-// Each engine's stop: the whole search's abort flag, the time limit, and the
-// node and failure limits over all threads.
-class WorkerStop : public Search::Stop {
+// One depth-first worker. Its stack holds, per open choice, the space before
+// the commit (stable), the choice and the next alternative: alternatives are
+// committed on clones, the last one on the space itself.
+class Worker {
  public:
-  explicit WorkerStop(Shared& s) : shared(s) {}
-  void restartEngine() { seenNodes = seenFails = 0; }
-  bool stop(const Search::Statistics& s, const Search::Options&) override {
+  explicit Worker(Shared& s) : shared(s) {}
+
+  void run() {
+    try {
+      Task t{nullptr, kNoBound};
+      bool busy = false;
+      while (shared.take(t, busy)) {
+        busy = true;
+        search(t);
+      }
+    } catch (...) {
+      for (Entry& e : stack) discard(e);
+      stack.clear();
+      {
+        std::lock_guard<std::mutex> guard(shared.reportLock);
+        if (!shared.error) shared.error = std::current_exception();
+        shared.abort.store(true);
+      }
+      std::lock_guard<std::mutex> guard(shared.queueLock);
+      shared.queueChanged.notify_all();
+    }
+  }
+
+  Search::Statistics statistics;
+
+ private:
+  struct Entry {
+    Space* space;
+    const Choice* choice;
+    unsigned int next;
+    long long bound;
+  };
+
+  static void discard(Entry& e) {
+    delete e.space;
+    delete e.choice;
+  }
+
+  // Commits the next alternative of e; the child and its bound.
+  static Task nextOf(Entry& e, bool& last) {
+    last = e.next + 1 == e.choice->alternatives();
+    Space* s = last ? e.space : e.space->clone();
+    s->commit(*e.choice, e.next);
+    ++e.next;
+    return Task{s, e.bound};
+  }
+
+  // Hands the shallowest open alternative to an idle worker.
+  void giveAway() {
+    if (stack.empty()) return;
+    bool last = false;
+    shared.give(nextOf(stack.front(), last));
+    if (last) {
+      delete stack.front().choice;
+      stack.pop_front();
+    }
+  }
+
+  bool limitReached() {
     if (shared.abort.load(std::memory_order_relaxed)) return true;
     if (shared.timeUp()) {
       shared.stopWith(ParallelEnd::TimeLimit);
       return true;
     }
     const ParallelOptions& o = shared.options;
-    if (over(shared.nodes, s.node, seenNodes, o.nodeLimit)) {
+    if (over(shared.nodes, statistics.node, seenNodes, o.nodeLimit)) {
       shared.stopWith(ParallelEnd::NodeLimit);
       return true;
     }
-    if (over(shared.fails, s.fail, seenFails, o.failLimit)) {
+    if (over(shared.fails, statistics.fail, seenFails, o.failLimit)) {
       shared.stopWith(ParallelEnd::FailLimit);
       return true;
     }
     return false;
   }
 
- private:
-  // Adds this engine's progress since the last call to the search's total;
+  // Adds this worker's progress since the last call to the search's total;
   // whether the total reached limit (0: no limit, nothing counted).
   static bool over(std::atomic<unsigned long long>& total, unsigned long long now,
                    unsigned long long& seen, unsigned long long limit) {
@@ -188,111 +250,101 @@ class WorkerStop : public Search::Stop {
     seen = now;
     return sum >= limit;
   }
+
+  void search(Task t) {
+    Space* cur = t.space;
+    long long bound = t.bound;
+    for (;;) {
+      if (!cur) {
+        // Backtrack: the deepest open alternative.
+        if (stack.empty()) return;
+        bool last = false;
+        const Task next = nextOf(stack.back(), last);
+        if (last) {
+          delete stack.back().choice;
+          stack.pop_back();
+        }
+        cur = next.space;
+        bound = next.bound;
+      }
+      if (limitReached()) {
+        delete cur;
+        for (Entry& e : stack) discard(e);
+        stack.clear();
+        return;
+      }
+      constrainTo(*cur, shared.obj, shared.best.load(std::memory_order_acquire), bound);
+      StatusStatistics ss;
+      const SpaceStatus st = cur->status(ss);
+      statistics.propagate += ss.propagate;
+      ++statistics.node;
+      if (st == SS_FAILED) {
+        ++statistics.fail;
+        delete cur;
+        cur = nullptr;
+      } else if (st == SS_SOLVED) {
+        shared.report(cur);
+        cur = nullptr;
+      } else {
+        const Choice* c = cur->choice();
+        stack.push_back(Entry{cur, c, 0, bound});
+        statistics.depth = std::max<unsigned long>(statistics.depth, stack.size());
+        bool last = false;
+        cur = nextOf(stack.back(), last).space;
+        if (last) {  // a choice of one alternative
+          delete stack.back().choice;
+          stack.pop_back();
+        }
+        if (shared.waiting.load(std::memory_order_relaxed) >
+            shared.queued.load(std::memory_order_relaxed))
+          giveAway();
+      }
+    }
+  }
+
   Shared& shared;
+  std::deque<Entry> stack;
   unsigned long long seenNodes = 0, seenFails = 0;
 };
+
+// Gecode's own stop for the one-thread search: the limits of the options.
+class SequentialStop : public Search::Stop {
+ public:
+  explicit SequentialStop(Shared& s) : shared(s) {}
+  bool stop(const Search::Statistics& s, const Search::Options&) override {
+    if (shared.abort.load(std::memory_order_relaxed)) return true;
+    const ParallelOptions& o = shared.options;
+    ParallelEnd why = ParallelEnd::Complete;
+    if (shared.timeUp()) why = ParallelEnd::TimeLimit;
+    else if (o.nodeLimit != 0 && s.node >= o.nodeLimit) why = ParallelEnd::NodeLimit;
+    else if (o.failLimit != 0 && s.fail >= o.failLimit) why = ParallelEnd::FailLimit;
+    if (why == ParallelEnd::Complete) return false;
+    shared.stopWith(why);
+    return true;
+  }
+
+ private:
+  Shared& shared;
+};
+
+template <template <class> class Engine>
+Search::Statistics sequential(Space* root, Shared& shared) {
+  SequentialStop stop(shared);
+  Search::Options o;
+  o.threads = 1;
+  o.c_d = shared.options.c_d;
+  o.a_d = shared.options.a_d;
+  o.stop = &stop;
+  o.clone = false;  // the engine takes root
+  Engine<Space> engine(root, o);
+  while (Space* sol = engine.next()) shared.report(sol);
+  return engine.statistics();
+}
 
 void add(Search::Statistics& to, const Search::Statistics& s) {
   const unsigned long depth = std::max(to.depth, s.depth);
   to += s;
   to.depth = depth;
-}
-
-// Splits root (stable, not failed) breadth first into about `target`
-// subproblems, reporting the solutions met on the way. Counts the expanded
-// nodes and failures as an engine would.
-std::vector<Space*> split(Space* root, std::size_t target, Shared& shared,
-                          Search::Statistics& stat) {
-  std::deque<std::pair<Space*, unsigned long>> open;  // (space, depth)
-  open.emplace_back(root, 0);
-  const ParallelOptions& o = shared.options;
-  while (!open.empty() && open.size() < target && !shared.abort.load()) {
-    if (shared.timeUp()) {
-      shared.stopWith(ParallelEnd::TimeLimit);
-      break;
-    }
-    if (o.nodeLimit != 0 && stat.node >= o.nodeLimit) {
-      shared.stopWith(ParallelEnd::NodeLimit);
-      break;
-    }
-    if (o.failLimit != 0 && stat.fail >= o.failLimit) {
-      shared.stopWith(ParallelEnd::FailLimit);
-      break;
-    }
-    Space* s = open.front().first;
-    const unsigned long depth = open.front().second;
-    open.pop_front();
-    if (shared.obj.active) postBetter(*s, shared.obj, shared.bound->best.load());
-    StatusStatistics ss;
-    const SpaceStatus st = s->status(ss);
-    stat.propagate += ss.propagate;
-    if (st == SS_FAILED) {
-      ++stat.fail;
-      delete s;
-      continue;
-    }
-    if (st == SS_SOLVED) {
-      ++stat.node;
-      shared.report(s);
-      continue;
-    }
-    ++stat.node;
-    stat.depth = std::max(stat.depth, depth + 1);
-    const Choice* c = s->choice();
-    const unsigned int alternatives = c->alternatives();
-    std::vector<Space*> children;
-    for (unsigned int a = 0; a + 1 < alternatives; ++a) children.push_back(s->clone());
-    children.push_back(s);
-    for (unsigned int a = 0; a < alternatives; ++a) {
-      children[a]->commit(*c, a);
-      open.emplace_back(children[a], depth + 1);
-    }
-    delete c;
-  }
-  shared.nodes.store(stat.node);
-  shared.fails.store(stat.fail);
-  std::vector<Space*> out;
-  for (auto& e : open) out.push_back(e.first);
-  if (shared.abort.load()) {
-    for (Space* s : out) delete s;
-    out.clear();
-  }
-  return out;
-}
-
-void worker(Shared& shared, std::vector<Space*>& tasks, std::atomic<std::size_t>& next,
-            Search::Statistics& stat) {
-  try {
-    WorkerStop stop(shared);
-    for (;;) {
-      if (shared.abort.load()) break;
-      const std::size_t k = next.fetch_add(1);
-      if (k >= tasks.size()) break;
-      Space* s = tasks[k];
-      tasks[k] = nullptr;
-      if (shared.obj.active) postBetter(*s, shared.obj, shared.bound->best.load());
-      Search::Options o;
-      o.threads = 1;
-      o.c_d = shared.options.c_d;
-      o.a_d = shared.options.a_d;
-      o.stop = &stop;
-      o.clone = false;  // the engine takes s
-      stop.restartEngine();
-      if (shared.obj.active) {
-        BAB<Space> engine(s, o);
-        while (Space* sol = engine.next()) shared.report(sol);
-        add(stat, engine.statistics());
-      } else {
-        DFS<Space> engine(s, o);
-        while (Space* sol = engine.next()) shared.report(sol);
-        add(stat, engine.statistics());
-      }
-    }
-  } catch (...) {
-    std::lock_guard<std::mutex> guard(shared.lock);
-    if (!shared.error) shared.error = std::current_exception();
-    shared.abort.store(true);
-  }
 }
 
 ParallelResult search(Space& root, const Objective& obj, const ParallelSolution& onSolution,
@@ -301,49 +353,26 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
   shared.deadline = Clock::now() + std::chrono::milliseconds(options.timeLimitMs);
   ParallelResult result;
   StatusStatistics rootStat;
-  if (root.status(rootStat) == SS_FAILED) {
+  const SpaceStatus rootStatus = root.status(rootStat);
+  result.statistics.propagate = rootStat.propagate;
+  if (rootStatus == SS_FAILED) {
     result.statistics.fail = 1;
-    result.statistics.propagate = rootStat.propagate;
     return result;
   }
-  result.statistics.propagate = rootStat.propagate;
   Space* start = root.clone();
-  if (obj.active) {
-    shared.bound = new SharedBound(obj.maximize);
-    try {
-      if (BoundPropagator::post(*start, Int::IntView(obj.cost(*start)), shared.bound) != ES_OK)
-        start->fail();
-    } catch (...) {
-      delete start;
-      shared.bound->release();
-      throw;
-    }
-  }
   const unsigned int threads = std::max(1u, options.threads);
-  std::vector<Space*> tasks;
-  try {
-    if (threads == 1) tasks.push_back(start);
-    else
-      tasks = split(start, static_cast<std::size_t>(threads) * std::max(1u, options.subproblemsPerThread),
-                    shared, result.statistics);
-  } catch (...) {
-    if (shared.bound) shared.bound->release();
-    throw;
-  }
-
-  std::atomic<std::size_t> next{0};
-  std::vector<Search::Statistics> stats(threads);
   if (threads == 1) {
-    worker(shared, tasks, next, stats[0]);
+    add(result.statistics,
+        obj.active ? sequential<BAB>(start, shared) : sequential<DFS>(start, shared));
   } else {
+    shared.queue.push_back(Task{start, kNoBound});
+    std::vector<Worker> workers(threads, Worker(shared));
     std::vector<std::thread> pool;
-    for (unsigned int t = 0; t < threads; ++t)
-      pool.emplace_back(worker, std::ref(shared), std::ref(tasks), std::ref(next), std::ref(stats[t]));
+    for (Worker& w : workers) pool.emplace_back(&Worker::run, &w);
     for (std::thread& t : pool) t.join();
+    for (Task& t : shared.queue) delete t.space;  // left by a limit
+    for (const Worker& w : workers) add(result.statistics, w.statistics);
   }
-  for (Space* s : tasks) delete s;  // left by a limit
-  for (const Search::Statistics& s : stats) add(result.statistics, s);
-  if (shared.bound) shared.bound->release();
   if (shared.error) std::rethrow_exception(shared.error);
   result.end = shared.end;
   result.solutions = shared.solutions;

@@ -146,22 +146,15 @@ class OneCore {
   cpu_set_t before;
 };
 
-// Split sizes from a single subproblem per thread to deep splits, by seed.
-unsigned int subproblemsFor(std::uint64_t seed) {
-  static const unsigned int sizes[] = {1, 4, 32};
-  return sizes[seed % 3];
-}
-
 // With threads > 1, twinsieve's parallel search, which must report each
 // solution exactly once and end complete.
 std::set<std::vector<int>> allSolutions(const Instance& inst, Propagation prop, Items kind,
-                                        unsigned int threads = 1, std::uint64_t seed = 0) {
+                                        unsigned int threads = 1) {
   std::set<std::vector<int>> out;
   Model* root = new Model(inst, prop, kind);
   if (threads > 1) {
     twinsieve::ParallelOptions o;
     o.threads = threads;
-    o.subproblemsPerThread = subproblemsFor(seed);
     bool twice = false;
     const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
       twice = !out.insert(static_cast<const Model&>(s).solution()).second || twice;
@@ -242,7 +235,7 @@ TEST_P(SolutionSets, SameAsLinearOnRandomInstances) {
     const Instance inst = randomSmall(rng);
     const auto expected = allSolutions(inst, Propagation::LinearOnly, c.kind);
     OneCore pin(c.oneCore);
-    const auto got = allSolutions(inst, c.prop, c.kind, c.threads, seed);
+    const auto got = allSolutions(inst, c.prop, c.kind, c.threads);
     ASSERT_EQ(got, expected) << "seed " << seed << " " << describe(inst);
   }
 }
@@ -315,7 +308,7 @@ class OptModel : public IntMaximizeSpace {
 
 // The best profit found, or LLONG_MIN when there is no solution.
 long long solve(const kpgen::Instance& inst, Engine engine, int profitMin = Int::Limits::min,
-                unsigned int threads = 1, std::uint64_t seed = 0) {
+                unsigned int threads = 1) {
   OptModel* root = new OptModel(inst, profitMin);
   Search::Options o;
   o.threads = 1;
@@ -346,7 +339,6 @@ long long solve(const kpgen::Instance& inst, Engine engine, int profitMin = Int:
     case Engine::Parallel: {
       twinsieve::ParallelOptions po;
       po.threads = threads;
-      po.subproblemsPerThread = subproblemsFor(seed);
       const twinsieve::ParallelResult r = twinsieve::parallelBAB(*root, [&](const Space& s) {
         const long long v = static_cast<const OptModel&>(s).profit.val();
         EXPECT_GT(v, best) << "a reported solution that does not improve";
@@ -410,7 +402,7 @@ TEST_P(Optima, EqualDynamicProgramming) {
       continue;
     }
     OneCore pin(c.oneCore);
-    const long long got = solve(inst, c.engine, Int::Limits::min, c.threads, seed);
+    const long long got = solve(inst, c.engine, Int::Limits::min, c.threads);
     if (!feasible)
       ASSERT_EQ(got, LLONG_MIN) << "seed " << seed << " instance " << k;
     else

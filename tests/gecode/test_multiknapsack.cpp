@@ -160,7 +160,6 @@ std::set<std::uint64_t> solutions(const Instance& in, Post post, long long thres
   if (threads > 1) {
     twinsieve::ParallelOptions options;
     options.threads = threads;
-    options.subproblemsPerThread = 4;
     const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
       const Model& m = static_cast<const Model&>(s);
       EXPECT_TRUE(out.insert(m.mask()).second) << "solution found twice";
