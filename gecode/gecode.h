@@ -85,13 +85,14 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
 }  // namespace twinsieve
 
 // --- parallel search (parallel.cpp) ---
-// Parallel search over Gecode's public API: depth-first workers that clone
-// at every choice and hand their shallowest open alternative to an idle
-// thread, so that each alternative is searched exactly once, by one thread.
+// Parallel search over Gecode's public API: depth-first workers (with
+// recomputation, a clone every c_d choices) that hand their shallowest open
+// alternative to an idle thread, so that each alternative is searched
+// exactly once, by one thread.
 // In branch and bound the best cost found by any thread is shared at once:
 // every node a worker propagates is first constrained to beat it. The search
 // ends when every subtree is finished or a limit is reached, and says which.
-// With one thread, Gecode's sequential DFS or BAB runs (with c_d and a_d).
+// With one thread, Gecode's sequential DFS or BAB runs.
 #include <functional>
 
 #include <gecode/minimodel.hh>  // IntMaximizeSpace, IntMinimizeSpace
@@ -101,8 +102,8 @@ namespace twinsieve {
 
 struct ParallelOptions {
   unsigned int threads = 1;
-  unsigned int c_d = Gecode::Search::Config::c_d;  // for the one-thread engine
-  unsigned int a_d = Gecode::Search::Config::a_d;
+  unsigned int c_d = Gecode::Search::Config::c_d;  // commit distance between clones
+  unsigned int a_d = Gecode::Search::Config::a_d;  // the one-thread engine's adaptive distance
   // Limits; 0 is none. Nodes and failures are summed over the threads.
   unsigned long long timeLimitMs = 0;
   unsigned long long solutionLimit = 0;  // reported solutions

@@ -1,8 +1,8 @@
 // parallel.cpp - twinsieve's parallel search over Gecode's public API
-// (Space::status, choice, clone, commit): depth-first workers that hand their
-// shallowest open alternatives to idle threads, the best cost shared by all
-// of them, limits, summed statistics. One thread runs Gecode's own
-// sequential DFS or BAB.
+// (Space::status, choice, clone, commit): depth-first workers with
+// recomputation that hand their shallowest open alternatives to idle
+// threads, the best cost shared by all of them, limits, summed statistics.
+// One thread runs Gecode's own sequential DFS or BAB.
 //
 // Correctness rests on the bookkeeping alone: every alternative of every
 // choice is committed exactly once, either by the worker that met the choice
@@ -160,12 +160,15 @@ struct Shared {
   bool timeUp() const { return options.timeLimitMs != 0 && Clock::now() >= deadline; }
 };
 
-// One depth-first worker. Its stack holds, per open choice, the space before
-// the commit (stable), the choice and the next alternative: alternatives are
-// committed on clones, the last one on the space itself.
+// One depth-first worker, with recomputation as Gecode's engines do it:
+// its stack holds, per choice on the path, the choice, the alternative taken
+// and the next one free, and every c_d-th entry a clone of the node before
+// the commit; a node is rebuilt from the nearest clone above it by
+// committing the path again. Cloning at every node would serialise the
+// threads on Gecode's shared heap lock.
 class Worker {
  public:
-  explicit Worker(Shared& s) : shared(s) {}
+  explicit Worker(Shared& s) : shared(s), distance(std::max(1u, s.options.c_d)) {}
 
   void run() {
     try {
@@ -176,8 +179,7 @@ class Worker {
         search(t);
       }
     } catch (...) {
-      for (Entry& e : stack) discard(e);
-      stack.clear();
+      clear();
       {
         std::lock_guard<std::mutex> guard(shared.reportLock);
         if (!shared.error) shared.error = std::current_exception();
@@ -192,35 +194,65 @@ class Worker {
 
  private:
   struct Entry {
-    Space* space;
     const Choice* choice;
-    unsigned int next;
-    long long bound;
+    unsigned int alt;   // on the path
+    unsigned int free;  // the next alternative nobody has taken
+    Space* space;       // the node before the commit (stable), or nullptr
+    long long bound;    // the best that space was constrained to beat
   };
 
-  static void discard(Entry& e) {
-    delete e.space;
-    delete e.choice;
-  }
-
-  // Commits the next alternative of e; the child and its bound.
-  static Task nextOf(Entry& e, bool& last) {
-    last = e.next + 1 == e.choice->alternatives();
-    Space* s = last ? e.space : e.space->clone();
-    s->commit(*e.choice, e.next);
-    ++e.next;
-    return Task{s, e.bound};
-  }
-
-  // Hands the shallowest open alternative to an idle worker.
-  void giveAway() {
-    if (stack.empty()) return;
-    bool last = false;
-    shared.give(nextOf(stack.front(), last));
-    if (last) {
-      delete stack.front().choice;
-      stack.pop_front();
+  void clear() {
+    for (Entry& e : stack) {
+      delete e.space;
+      delete e.choice;
     }
+    stack.clear();
+  }
+
+  bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
+
+  // Alternative alt of entry k, rebuilt from the nearest clone at or above k;
+  // with reuse, the clone itself when k holds it and alt is its last.
+  Task rebuild(std::size_t k, unsigned int alt, bool reuse) {
+    std::size_t i = k;
+    while (!stack[i].space) --i;  // entry 0 always holds one
+    Entry& c = stack[i];
+    Space* s;
+    if (reuse && i == k && !open(c)) {
+      s = c.space;
+      c.space = nullptr;
+    } else {
+      s = c.space->clone();
+    }
+    for (std::size_t j = i; j < k; ++j) s->commit(*stack[j].choice, stack[j].alt);
+    s->commit(*stack[k].choice, alt);
+    return Task{s, c.bound};
+  }
+
+  // The deepest open alternative, or false when the task is done.
+  bool backtrack(Space*& cur, long long& bound) {
+    while (!stack.empty() && !open(stack.back())) {
+      delete stack.back().space;
+      delete stack.back().choice;
+      stack.pop_back();
+    }
+    if (stack.empty()) return false;
+    Entry& e = stack.back();
+    e.alt = e.free++;
+    const Task t = rebuild(stack.size() - 1, e.alt, true);
+    cur = t.space;
+    bound = t.bound;
+    return true;
+  }
+
+  // Hands the shallowest open alternative to an idle worker (rebuilt on a
+  // clone: the deeper entries may need the clones above them).
+  void giveAway() {
+    for (std::size_t k = 0; k < stack.size(); ++k)
+      if (open(stack[k])) {
+        shared.give(rebuild(k, stack[k].free++, false));
+        return;
+      }
   }
 
   bool limitReached() {
@@ -251,26 +283,23 @@ class Worker {
     return sum >= limit;
   }
 
+  // Whether a node pushed now must keep a clone: none among the last
+  // distance - 1 entries.
+  bool needsClone() const {
+    const std::size_t n = stack.size();
+    for (std::size_t k = 0; k + 1 < distance && k < n; ++k)
+      if (stack[n - 1 - k].space) return false;
+    return true;
+  }
+
   void search(Task t) {
     Space* cur = t.space;
     long long bound = t.bound;
     for (;;) {
-      if (!cur) {
-        // Backtrack: the deepest open alternative.
-        if (stack.empty()) return;
-        bool last = false;
-        const Task next = nextOf(stack.back(), last);
-        if (last) {
-          delete stack.back().choice;
-          stack.pop_back();
-        }
-        cur = next.space;
-        bound = next.bound;
-      }
+      if (!cur && !backtrack(cur, bound)) return;
       if (limitReached()) {
         delete cur;
-        for (Entry& e : stack) discard(e);
-        stack.clear();
+        clear();
         return;
       }
       constrainTo(*cur, shared.obj, shared.best.load(std::memory_order_acquire), bound);
@@ -287,14 +316,10 @@ class Worker {
         cur = nullptr;
       } else {
         const Choice* c = cur->choice();
-        stack.push_back(Entry{cur, c, 0, bound});
+        Space* keep = stack.empty() || needsClone() ? cur->clone() : nullptr;
+        stack.push_back(Entry{c, 0, 1, keep, bound});
         statistics.depth = std::max<unsigned long>(statistics.depth, stack.size());
-        bool last = false;
-        cur = nextOf(stack.back(), last).space;
-        if (last) {  // a choice of one alternative
-          delete stack.back().choice;
-          stack.pop_back();
-        }
+        cur->commit(*c, 0);
         if (shared.waiting.load(std::memory_order_relaxed) >
             shared.queued.load(std::memory_order_relaxed))
           giveAway();
@@ -303,7 +328,8 @@ class Worker {
   }
 
   Shared& shared;
-  std::deque<Entry> stack;
+  const unsigned int distance;  // commits between clones
+  std::vector<Entry> stack;
   unsigned long long seenNodes = 0, seenFails = 0;
 };
 

@@ -160,6 +160,7 @@ std::set<std::uint64_t> solutions(const Instance& in, Post post, long long thres
   if (threads > 1) {
     twinsieve::ParallelOptions options;
     options.threads = threads;
+    options.c_d = 1;  // a clone at every choice (the optima below recompute)
     const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
       const Model& m = static_cast<const Model&>(s);
       EXPECT_TRUE(out.insert(m.mask()).second) << "solution found twice";
