@@ -92,7 +92,9 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
 // In branch and bound the best cost found by any thread is shared at once:
 // every node a worker propagates is first constrained to beat it. The search
 // ends when every subtree is finished or a limit is reached, and says which.
-// With one thread, Gecode's sequential DFS or BAB runs.
+// With one thread, Gecode's sequential DFS or BAB runs. An exception thrown
+// in a thread (Gecode's, or the callback's) stops every thread and is thrown
+// again by the call.
 #include <functional>
 
 #include <gecode/minimodel.hh>  // IntMaximizeSpace, IntMinimizeSpace
