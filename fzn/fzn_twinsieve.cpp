@@ -6,6 +6,7 @@
 // -knapsack-replace-rows, and a commit distance
 // (-c-d) from the model's size unless given.
 #include "fzn/knapsack_fzn.h"
+#include "fzn/parallel_fzn.h"
 
 #include <gecode/flatzinc.hh>
 
@@ -154,6 +155,9 @@ int run(int argc, char** argv) {
   }
   std::ostream& out = opt.output() ? static_cast<std::ostream&>(file) : std::cout;
   if (opt.mode() == SM_STAT) twinsieve::fzn::printCounts(out, counts, finder.value());
+  // Gecode's own parallel engines can end early with part of the tree unexplored.
+  if (twinsieve::fzn::parallelThreads(opt) > 1)
+    return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total);
   fg->run(out, printer, opt, total);
   return 0;
 }

@@ -7,6 +7,7 @@
 // their published optima. Bad input must end in a message and a non-zero exit.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,84 @@ INSTANTIATE_TEST_SUITE_P(Fzn, Models, ::testing::ValuesIn(modelCases),
                                   info.param.name;
                          });
 
+// -p N: twinsieve's parallel search (threads > 1) must find the same optima
+// and the same number of solutions as the enumeration, also with every
+// thread on one core, and stop at -n.
+struct ParallelCase {
+  const char* model;
+  const char* satModel;
+  long long n, m;
+  int threads;
+  bool oneCore;
+};
+
+const ParallelCase parallelCases[] = {
+    {"knapsack_global", "knapsack_global_sat", 10, 1, 2, false},
+    {"mknap_sums", "mknap_sums_sat", 10, 3, 4, false},
+    {"mknap_global", "mknap_global_sat", 10, 2, 8, false},
+    {"mknap_sums", "mknap_sums_sat", 10, 3, 8, true},
+};
+
+// The first core the test may run on, for taskset.
+std::string firstCore() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &set)) return std::to_string(c);
+  return "0";
+}
+
+class Parallel : public ::testing::TestWithParam<ParallelCase> {};
+
+TEST_P(Parallel, SameAnswersAsTheOracle) {
+  const ParallelCase& c = GetParam();
+  const std::string p = "-p " + std::to_string(c.threads) + " ";
+  for (int s = 1; s <= 3; ++s) {
+    const std::uint64_t seed = 5000 + 100 * c.m + 7 * c.n + s;
+    SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
+    const mknap::Problem pr = randomProblem(c.n, c.m, seed);
+    const Enumeration e = enumerate(pr, 1, false);
+    const std::string data = writeData(pr, "par");
+    const std::string pin = c.oneCore ? "taskset -c " + firstCore() + " " : "";
+    setenv("MZN_SOLVER_PATH", FZN_SOLVER_DIR, 1);
+    auto run = [&](const std::string& model, const std::string& dzn, const std::string& flags) {
+      return runCommand(pin + MINIZINC_EXECUTABLE + " --solver twinsieve " + flags + " " +
+                            FZN_MODELS_DIR + "/" + model + ".mzn " + dzn,
+                        "par");
+    };
+    const Result best = run(c.model, data, p + "-s");
+    ASSERT_EQ(best.status, 0) << best.err;
+    ASSERT_TRUE(best.optimal && best.hasProfit) << best.out;
+    EXPECT_EQ(best.profit, e.best);
+    EXPECT_EQ(best.stat("twinsieveThreads"), c.threads);
+    EXPECT_EQ(best.text("twinsieveSearch"), "\"complete\"");
+
+    std::vector<long long> profits;
+    for (const auto& pm : e.feasible) profits.push_back(pm.first);
+    std::sort(profits.rbegin(), profits.rend());
+    const long long target = profits[std::min<std::size_t>(profits.size() - 1, 39)];
+    const std::string satData = writeData(pr, "par_sat", target);
+    const Result all = run(c.satModel, satData, p + "-a");
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(all.optimal);
+    EXPECT_EQ(all.solutions, e.countAtLeast(target)) << "target " << target;
+    if (e.countAtLeast(target) > 3) {
+      const Result three = run(c.satModel, satData, p + "-n 3 -s");
+      ASSERT_EQ(three.status, 0) << three.err;
+      EXPECT_FALSE(three.optimal);
+      EXPECT_EQ(three.solutions, 3);
+      EXPECT_EQ(three.text("twinsieveSearch"), "\"solution limit\"");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Parallel, ::testing::ValuesIn(parallelCases),
+                         [](const ::testing::TestParamInfo<ParallelCase>& info) {
+                           return std::string(info.param.model) + "_p" +
+                                  std::to_string(info.param.threads) +
+                                  (info.param.oneCore ? "_one_core" : "");
+                         });
+
 // Signed coefficients through plain sums: profits of both signs, rows with
 // weights of both signs and, from m = 2 on, a covering row (sum a*x >= d,
 // written with negated weights as MiniZinc posts it). Built around a random
@@ -378,6 +457,8 @@ const BadInput badInputs[] = {
     {"syntax", "", "var 0..1: x;\nconstraint int_lin_le([1],[x],\n", "syntax error"},
     {"unknown_flag", "-bogus", "var 0..1: x;\nsolve satisfy;\n", "unknown option -bogus"},
     {"missing_file", "", nullptr, "cannot open"},
+    {"parallel_restarts", "-p 2 -restart luby", "var 0..1: x;\nsolve maximize x;\n",
+     "restarts (-restart) are not available with -p"},
     {"unknown_constraint", "", "var 0..1: x;\nconstraint no_such(x);\nsolve satisfy;\n",
      "no_such"},
     {"literal_beyond_int", "",

@@ -11,7 +11,6 @@ if(twinsieve_with_mkp)
     target_compile_definitions(test_multiknapsack PRIVATE TWINSIEVE_HAVE_CBC_MODEL=1)
     target_link_libraries(test_multiknapsack PRIVATE CBC::CBC)
   endif()
-  # Run alone, like the propagator's tests: parallel search is among its cases.
   gtest_discover_tests(test_multiknapsack DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
+                       PROPERTIES TIMEOUT 1200)
 endif()

@@ -2,12 +2,15 @@
 // own linear model and against dynamic programming: every solution of random
 // small instances (signed data, random sum domains, Boolean and 0/1 integer
 // items, repeated variables), optima under every search engine (depth-first,
-// branch and bound, commit distance 1, restarts, 4 threads; every solution
-// with 4 threads too), the exact tie a rounded bound loses, and bad input.
+// branch and bound, commit distance 1, restarts, twinsieve's parallel search
+// with 2-8 threads, also on one core; every solution under the parallel
+// search too), the exact tie a rounded bound loses, and bad input.
 //
 // TWINSIEVE_GECODE_SCALE (default 1) multiplies the random instance counts for
 // longer offline runs; a failure prints the seed of its instance.
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <climits>
@@ -113,12 +116,56 @@ class Model : public IntMaximizeSpace {
   IntVar load, profit;
 };
 
+// Pins the calling thread, and the threads it starts, to the first core it may
+// run on, so that the parallel search's workers preempt each other; undone at
+// the end of the scope.
+class OneCore {
+ public:
+  explicit OneCore(bool on) : active(on) {
+    if (!active || sched_getaffinity(0, sizeof before, &before) != 0) {
+      active = false;
+      return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &before)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    active = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneCore() {
+    if (active) sched_setaffinity(0, sizeof before, &before);
+  }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  bool active;
+  cpu_set_t before;
+};
+
+// With threads > 1, twinsieve's parallel search, which must report each
+// solution exactly once and end complete.
 std::set<std::vector<int>> allSolutions(const Instance& inst, Propagation prop, Items kind,
                                         unsigned int threads = 1) {
   std::set<std::vector<int>> out;
   Model* root = new Model(inst, prop, kind);
+  if (threads > 1) {
+    twinsieve::ParallelOptions o;
+    o.threads = threads;
+    bool twice = false;
+    const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
+      twice = !out.insert(static_cast<const Model&>(s).solution()).second || twice;
+    }, o);
+    EXPECT_FALSE(twice) << "a solution reported twice";
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.solutions, out.size());
+    delete root;
+    return out;
+  }
   Search::Options o;
-  o.threads = threads;
   DFS<Model> engine(root, o);
   delete root;
   while (Model* s = engine.next()) {
@@ -174,6 +221,7 @@ struct SetCase {
   Items kind;
   unsigned int threads;
   long long instances;
+  bool oneCore = false;
 };
 
 class SolutionSets : public ::testing::TestWithParam<SetCase> {};
@@ -186,16 +234,8 @@ TEST_P(SolutionSets, SameAsLinearOnRandomInstances) {
     std::mt19937_64 rng(seed);
     const Instance inst = randomSmall(rng);
     const auto expected = allSolutions(inst, Propagation::LinearOnly, c.kind);
-    auto got = allSolutions(inst, c.prop, c.kind, c.threads);
-    // Gecode 6.2's parallel search itself can lose solutions when its threads
-    // are preempted (seen with its linear model alone on an oversubscribed
-    // machine): a missing solution is searched for again, up to three times;
-    // a solution that linear does not have is never excused.
-    for (int retry = 0; c.threads > 1 && got != expected && retry < 3; ++retry) {
-      ASSERT_TRUE(std::includes(expected.begin(), expected.end(), got.begin(), got.end()))
-          << "seed " << seed << " " << describe(inst);
-      got = allSolutions(inst, c.prop, c.kind, c.threads);
-    }
+    OneCore pin(c.oneCore);
+    const auto got = allSolutions(inst, c.prop, c.kind, c.threads);
     ASSERT_EQ(got, expected) << "seed " << seed << " " << describe(inst);
   }
 }
@@ -205,8 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetCase{"OursBool", Propagation::Ours, Items::Bool, 1, 4000},
                       SetCase{"OursInt", Propagation::Ours, Items::Int, 1, 4000},
                       SetCase{"LinearAndOursBool", Propagation::LinearAndOurs, Items::Bool, 1, 4000},
-                      // Spaces stolen between threads meet Twinsieves that served others.
-                      SetCase{"OursBoolThreads4", Propagation::Ours, Items::Bool, 4, 300}),
+                      // Spaces that move between threads meet Twinsieves that served others.
+                      SetCase{"OursBoolThreads2", Propagation::Ours, Items::Bool, 2, 300},
+                      SetCase{"OursIntThreads4", Propagation::Ours, Items::Int, 4, 300},
+                      SetCase{"OursBoolThreads8", Propagation::Ours, Items::Bool, 8, 300},
+                      SetCase{"OursBoolThreads4OneCore", Propagation::Ours, Items::Bool, 4, 300,
+                              true}),
     [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
 
 // --- optima ----------------------------------------------------------------------------
@@ -232,7 +276,9 @@ long long dynamicOptimum(const std::vector<long long>& w, const std::vector<long
 
 // DFSAtOptimum: depth-first search for a solution of profit at least the
 // optimum (one must exist) and for one above it (none may).
-enum class Engine { DFSAtOptimum, BAB, BABCommit1, RestartLuby, BABThreads4 };
+// Parallel: twinsieve's parallel branch and bound, whose solutions must
+// strictly improve and whose search must end complete.
+enum class Engine { DFSAtOptimum, BAB, BABCommit1, RestartLuby, Parallel };
 
 // Decreasing efficiency, value 1 first, as a user would branch.
 class OptModel : public IntMaximizeSpace {
@@ -261,7 +307,8 @@ class OptModel : public IntMaximizeSpace {
 };
 
 // The best profit found, or LLONG_MIN when there is no solution.
-long long solve(const kpgen::Instance& inst, Engine engine, int profitMin = Int::Limits::min) {
+long long solve(const kpgen::Instance& inst, Engine engine, int profitMin = Int::Limits::min,
+                unsigned int threads = 1) {
   OptModel* root = new OptModel(inst, profitMin);
   Search::Options o;
   o.threads = 1;
@@ -277,10 +324,8 @@ long long solve(const kpgen::Instance& inst, Engine engine, int profitMin = Int:
       break;
     }
     case Engine::BAB:
-    case Engine::BABCommit1:
-    case Engine::BABThreads4: {
+    case Engine::BABCommit1: {
       if (engine == Engine::BABCommit1) o.c_d = 1;
-      if (engine == Engine::BABThreads4) o.threads = 4;
       BAB<OptModel> e(root, o);
       while (OptModel* s = e.next()) take(s);
       break;
@@ -289,6 +334,17 @@ long long solve(const kpgen::Instance& inst, Engine engine, int profitMin = Int:
       o.cutoff = Search::Cutoff::luby(8);
       RBS<OptModel, BAB> e(root, o);
       while (OptModel* s = e.next()) take(s);
+      break;
+    }
+    case Engine::Parallel: {
+      twinsieve::ParallelOptions po;
+      po.threads = threads;
+      const twinsieve::ParallelResult r = twinsieve::parallelBAB(*root, [&](const Space& s) {
+        const long long v = static_cast<const OptModel&>(s).profit.val();
+        EXPECT_GT(v, best) << "a reported solution that does not improve";
+        best = v;
+      }, po);
+      EXPECT_TRUE(r.complete());
       break;
     }
   }
@@ -300,6 +356,8 @@ struct OptCase {
   const char* name;
   Engine engine;
   long long instances;  // per class
+  unsigned int threads = 1;
+  bool oneCore = false;
 };
 
 class Optima : public ::testing::TestWithParam<OptCase> {};
@@ -343,13 +401,8 @@ TEST_P(Optima, EqualDynamicProgramming) {
       ASSERT_EQ(solve(inst, c.engine, at + 1), LLONG_MIN) << "seed " << seed << " instance " << k;
       continue;
     }
-    long long got = solve(inst, c.engine);
-    // As for the solution sets: Gecode's parallel search may miss the optimum
-    // under preemption, so a lower best is searched again; a higher one is a
-    // wrong solution and fails at once.
-    for (int retry = 0; c.engine == Engine::BABThreads4 && feasible && got < expected && retry < 3;
-         ++retry)
-      got = solve(inst, c.engine);
+    OneCore pin(c.oneCore);
+    const long long got = solve(inst, c.engine, Int::Limits::min, c.threads);
     if (!feasible)
       ASSERT_EQ(got, LLONG_MIN) << "seed " << seed << " instance " << k;
     else
@@ -362,10 +415,86 @@ INSTANTIATE_TEST_SUITE_P(Engines, Optima,
                                            OptCase{"BranchAndBound", Engine::BAB, 1500},
                                            OptCase{"CommitDistance1", Engine::BABCommit1, 1000},
                                            OptCase{"RestartsLuby", Engine::RestartLuby, 1000},
-                                           OptCase{"Threads4", Engine::BABThreads4, 300}),
+                                           OptCase{"Parallel2", Engine::Parallel, 300, 2},
+                                           OptCase{"Parallel4", Engine::Parallel, 300, 4},
+                                           OptCase{"Parallel8", Engine::Parallel, 300, 8},
+                                           OptCase{"Parallel4OneCore", Engine::Parallel, 300, 4,
+                                                   true}),
                          [](const ::testing::TestParamInfo<OptCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// --- the parallel search's limits ---------------------------------------------------------
+// Depth-first: 16 items of weight and profit 1, every subset a solution, far
+// more than any limit here lets through. Branch and bound: a strongly
+// correlated knapsack whose proof takes many nodes and failures.
+struct LimitCase {
+  const char* name;
+  unsigned int threads;
+  twinsieve::ParallelEnd end;
+};
+
+class ParallelLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ParallelLimits, StopTheSearchAndSaySo) {
+  const LimitCase c = GetParam();
+  twinsieve::ParallelOptions o;
+  o.threads = c.threads;
+  switch (c.end) {
+    case twinsieve::ParallelEnd::SolutionLimit: o.solutionLimit = 10; break;
+    case twinsieve::ParallelEnd::NodeLimit: o.nodeLimit = 50; break;
+    case twinsieve::ParallelEnd::FailLimit: o.failLimit = 5; break;
+    case twinsieve::ParallelEnd::TimeLimit: o.timeLimitMs = 1; break;
+    case twinsieve::ParallelEnd::Complete: break;
+  }
+  if (c.end != twinsieve::ParallelEnd::FailLimit) {  // no failures in this model
+    Instance inst;
+    inst.w.assign(16, 1);
+    inst.p.assign(16, 1);
+    for (int i = 0; i < 16; ++i) inst.alias.push_back(i);
+    inst.loadMin = inst.profitMin = 0;
+    inst.loadMax = inst.profitMax = 16;
+    std::unique_ptr<Model> root(new Model(inst, Propagation::Ours, Items::Bool));
+    std::set<std::vector<int>> seen;
+    const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
+      EXPECT_TRUE(seen.insert(static_cast<const Model&>(s).solution()).second);
+    }, o);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(r.solutions, seen.size());
+    EXPECT_LT(seen.size(), 65536u / 2);
+    if (c.end == twinsieve::ParallelEnd::SolutionLimit) {
+      EXPECT_EQ(r.solutions, 10u);
+    }
+  }
+  if (c.end != twinsieve::ParallelEnd::TimeLimit) {  // 1 ms might hold this proof
+    kpgen::Recipe recipe;
+    recipe.kind = kpgen::InstanceClass::StronglyCorrelated;
+    recipe.n = 60;
+    recipe.range = 10000;
+    const kpgen::Instance inst = kpgen::generate(recipe);
+    std::unique_ptr<OptModel> root(new OptModel(inst, Int::Limits::min));
+    o.solutionLimit = std::min<unsigned long long>(o.solutionLimit, 1);
+    unsigned long long reported = 0;
+    const twinsieve::ParallelResult r =
+        twinsieve::parallelBAB(*root, [&](const Space&) { ++reported; }, o);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.solutions, reported);
+    if (c.end == twinsieve::ParallelEnd::NodeLimit) {
+      EXPECT_LE(r.statistics.node, 50u + c.threads);  // each thread's last node
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ParallelLimits,
+    ::testing::Values(LimitCase{"Solutions1", 1, twinsieve::ParallelEnd::SolutionLimit},
+                      LimitCase{"Solutions4", 4, twinsieve::ParallelEnd::SolutionLimit},
+                      LimitCase{"Nodes1", 1, twinsieve::ParallelEnd::NodeLimit},
+                      LimitCase{"Nodes4", 4, twinsieve::ParallelEnd::NodeLimit},
+                      LimitCase{"Fails4", 4, twinsieve::ParallelEnd::FailLimit},
+                      LimitCase{"Time4", 4, twinsieve::ParallelEnd::TimeLimit}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 // --- the relaxation alone -----------------------------------------------------------------
 class RelaxModel : public Space {

@@ -155,11 +155,26 @@ class Model : public Space {
     return s;
   }
 };
-// Every solution of the model with profit >= threshold.
-std::set<std::uint64_t> solutions(const Instance& in, Post post, long long threshold) {
+// Every solution of the model with profit >= threshold; with threads > 1 by
+// twinsieve's parallel search, which must report each once and end complete.
+std::set<std::uint64_t> solutions(const Instance& in, Post post, long long threshold,
+                                  unsigned threads = 1) {
   std::set<std::uint64_t> out;
   Model* root = new Model(in, post, threshold);
   if (root->status() == SS_FAILED) {
+    delete root;
+    return out;
+  }
+  if (threads > 1) {
+    twinsieve::ParallelOptions options;
+    options.threads = threads;
+    options.c_d = 1;  // a clone at every choice (the optima below recompute)
+    const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
+      const Model& m = static_cast<const Model&>(s);
+      EXPECT_TRUE(out.insert(m.mask()).second) << "solution found twice";
+      EXPECT_EQ(m.profit.val(), profitOf(in, m.mask()));
+    }, options);
+    EXPECT_TRUE(r.complete());
     delete root;
     return out;
   }
@@ -173,14 +188,27 @@ std::set<std::uint64_t> solutions(const Instance& in, Post post, long long thres
   return out;
 }
 
-// Best profit, or LLONG_MIN without a solution.
+// Best profit, or LLONG_MIN without a solution; with threads > 1 by
+// twinsieve's parallel branch and bound, whose solutions must strictly
+// improve and whose search must end complete.
 long long optimum(const Instance& in, Post post, const std::vector<int>& order = {},
                   unsigned threads = 1) {
   Model* root = new Model(in, post, LLONG_MIN / 4, order);
   long long best = LLONG_MIN;
-  if (root->status() != SS_FAILED) {
-    Search::Options options;
+  if (threads > 1 && root->status() != SS_FAILED) {
+    twinsieve::ParallelOptions options;
     options.threads = threads;
+    const twinsieve::ParallelResult r = twinsieve::parallelBAB(
+        *root, [](Space& s) { return static_cast<Model&>(s).profit; }, true,
+        [&](const Space& s) {
+          const long long v = static_cast<const Model&>(s).profit.val();
+          EXPECT_GT(v, best) << "a reported solution that does not improve";
+          best = v;
+        },
+        options);
+    EXPECT_TRUE(r.complete());
+  } else if (root->status() != SS_FAILED) {
+    Search::Options options;
     BAB<Model> bab(root, options);
     while (Model* s = bab.next()) {
       best = s->profit.val();
@@ -385,6 +413,10 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::Cardinality, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityRefresh, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Refresh, threshold), expected);
+    // LPs solved by threads that share nothing but the model.
+    if (seed % 10 == 0) {
+      ASSERT_EQ(solutions(in, Post::Refresh, threshold, 4), expected);
+    }
     if (seed % 4 == 0) {
       ASSERT_EQ(optimum(in, Post::Full), best);
       ASSERT_EQ(optimum(in, Post::Refresh), best);
@@ -406,13 +438,8 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     ASSERT_EQ(optimum(in, Post::Full), best);
     ASSERT_EQ(optimum(in, Post::Refresh), best);
     // Rows posted in the middle of a search, by the refresh, under parallel
-    // search. Gecode 6.2's parallel search can itself miss the optimum when its
-    // threads are preempted (its linear model alone does), so a lower best is
-    // searched again, up to three times; a higher one fails at once.
-    long long parallel = optimum(in, Post::Refresh, {}, 3);
-    for (int retry = 0; parallel < best && retry < 3; ++retry)
-      parallel = optimum(in, Post::Refresh, {}, 3);
-    ASSERT_EQ(parallel, best);
+    // search.
+    ASSERT_EQ(optimum(in, Post::Refresh, {}, 3), best);
     expectCbcOptimum(in, best);
   }
 }

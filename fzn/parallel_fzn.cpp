@@ -1,0 +1,124 @@
+// parallel_fzn.cpp - fzn-twinsieve's -p N over twinsieve's parallel engine:
+// the limits of Gecode's FlatZinc options, solutions printed as they are
+// reported, the end of search and the statistics in fzn-gecode's format.
+#include "fzn/parallel_fzn.h"
+
+#include "gecode/gecode.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+using namespace Gecode;
+
+namespace twinsieve {
+namespace fzn {
+namespace {
+
+// The model's variable counts, which FlatZincSpace keeps to itself; its
+// statistics report their sum.
+struct VariableCounts : FlatZinc::FlatZincSpace {
+  static long long of(const FlatZinc::FlatZincSpace& s) {
+    return static_cast<long long>(s.*(&VariableCounts::intVarCount)) +
+           s.*(&VariableCounts::boolVarCount) + s.*(&VariableCounts::setVarCount) +
+           s.*(&VariableCounts::floatVarCount);
+  }
+};
+
+const char* endName(ParallelEnd end) {
+  switch (end) {
+    case ParallelEnd::Complete: return "complete";
+    case ParallelEnd::TimeLimit: return "time limit";
+    case ParallelEnd::SolutionLimit: return "solution limit";
+    case ParallelEnd::NodeLimit: return "node limit";
+    case ParallelEnd::FailLimit: return "failure limit";
+  }
+  return "";
+}
+
+}  // namespace
+
+unsigned int parallelThreads(const FlatZinc::FlatZincOptions& opt) {
+  Search::Options o;
+  o.threads = opt.threads();
+  return static_cast<unsigned int>(o.expand().threads);
+}
+
+int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& err,
+                const FlatZinc::Printer& p, const FlatZinc::FlatZincOptions& opt,
+                Support::Timer& total) {
+  if (opt.restart() != RM_NONE) {
+    err << "Error: restarts (-restart) are not available with -p N for N > 1; "
+           "use -p 1 for restarts, or no restarts with -p"
+        << std::endl;
+    return EXIT_FAILURE;
+  }
+  const FlatZinc::FlatZincSpace::Meth method = fg.method();
+  if (method != FlatZinc::FlatZincSpace::SAT && !fg.optVarIsInt()) {
+    err << "Error: -p N for N > 1 needs an integer objective; use -p 1 for a float objective"
+        << std::endl;
+    return EXIT_FAILURE;
+  }
+  const double initTime = total.stop();
+  Support::Timer solveTimer;
+  solveTimer.start();
+  unsigned long long propagators = 0;
+  if (fg.status() != SS_FAILED) propagators = PropagatorGroup::all.size(fg);
+
+  ParallelOptions po;
+  po.threads = parallelThreads(opt);
+  po.c_d = opt.c_d();
+  po.a_d = opt.a_d();
+  po.timeLimitMs = opt.time();
+  po.nodeLimit = opt.node();
+  po.failLimit = opt.fail();
+  int solutions = opt.solutions();
+  if (solutions == -1) solutions = method == FlatZinc::FlatZincSpace::SAT ? 1 : 0;
+  po.solutionLimit = static_cast<unsigned long long>(solutions);
+  const bool printAll = method == FlatZinc::FlatZincSpace::SAT || opt.allSolutions() || solutions != 0;
+
+  std::string last;  // the best so far, printed at the end unless every solution is
+  bool any = false;
+  auto onSolution = [&](const Space& s) {
+    std::ostringstream text;
+    static_cast<const FlatZinc::FlatZincSpace&>(s).print(text, p);
+    text << "----------\n";
+    any = true;
+    if (printAll) out << text.str() << std::flush;
+    else last = text.str();
+  };
+  ParallelResult r;
+  if (method == FlatZinc::FlatZincSpace::SAT) {
+    r = parallelDFS(fg, onSolution, po);
+  } else {
+    const int optVar = fg.optVar();
+    r = parallelBAB(
+        fg, [optVar](Space& s) { return static_cast<FlatZinc::FlatZincSpace&>(s).iv[optVar]; },
+        method == FlatZinc::FlatZincSpace::MAX, onSolution, po);
+  }
+  if (!printAll) out << last;
+  if (r.complete()) out << (any ? "==========" : "=====UNSATISFIABLE=====") << std::endl;
+  else if (!any) out << "=====UNKNOWN=====" << std::endl;
+
+  if (opt.mode() == SM_STAT) {
+    const Search::Statistics& st = r.statistics;
+    out << std::endl
+        << "%%%mzn-stat: initTime=" << initTime / 1000 << std::endl
+        << "%%%mzn-stat: solveTime=" << solveTimer.stop() / 1000 << std::endl
+        << "%%%mzn-stat: solutions=" << r.solutions << std::endl
+        << "%%%mzn-stat: variables=" << VariableCounts::of(fg) << std::endl
+        << "%%%mzn-stat: propagators=" << propagators << std::endl
+        << "%%%mzn-stat: propagations=" << st.propagate << std::endl
+        << "%%%mzn-stat: nodes=" << st.node << std::endl
+        << "%%%mzn-stat: failures=" << st.fail << std::endl
+        << "%%%mzn-stat: restarts=" << st.restart << std::endl
+        << "%%%mzn-stat: peakDepth=" << st.depth << std::endl
+        << "%%%mzn-stat: twinsieveThreads=" << po.threads << std::endl
+        << "%%%mzn-stat: twinsieveSearch=\"" << endName(r.end) << "\"" << std::endl
+        << "%%%mzn-stat-end" << std::endl;
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace fzn
+}  // namespace twinsieve

@@ -1,0 +1,438 @@
+// parallel.cpp - twinsieve's parallel search over Gecode's public API
+// (Space::status, choice, clone, commit): depth-first workers with
+// recomputation that hand their shallowest open alternatives to idle
+// threads, the best cost shared by all of them, limits, summed statistics.
+// One thread runs Gecode's own sequential DFS or BAB.
+//
+// Correctness rests on the bookkeeping alone: every alternative of every
+// choice is committed exactly once, either by the worker that met the choice
+// or, as a whole subtree, by the one it was handed to; the search ends when
+// the queue is empty and no worker holds work, all under one lock. The shared
+// bound only ever holds the cost of a reported solution, so it prunes nothing
+// better than the final best.
+#include "gecode/gecode.h"
+
+#include <gecode/int.hh>
+#include <gecode/search.hh>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Gecode;
+
+namespace twinsieve {
+namespace {
+
+constexpr long long kNoBound = LLONG_MIN;
+
+struct Objective {
+  bool active = false;  // false: depth-first search for every solution
+  bool maximize = true;
+  std::function<IntVar(Space&)> cost;
+};
+
+// Posts "cost better than best" on s when best moved since the space saw it.
+void constrainTo(Space& s, const Objective& obj, long long best, long long& seen) {
+  if (!obj.active || best == seen) return;
+  seen = best;
+  const IntVar c = obj.cost(s);
+  if (obj.maximize) {
+    if (best >= Int::Limits::max) s.fail();
+    else rel(s, c, IRT_GR, static_cast<int>(best));
+  } else {
+    if (best <= Int::Limits::min) s.fail();
+    else rel(s, c, IRT_LE, static_cast<int>(best));
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A subtree to search: a space not yet propagated, and the bound it holds.
+struct Task {
+  Space* space;
+  long long bound;
+};
+
+struct Shared {
+  Shared(const Objective& o, const ParallelSolution& s, const ParallelOptions& opt)
+      : obj(o), onSolution(s), options(opt) {}
+  const Objective& obj;
+  const ParallelSolution& onSolution;
+  const ParallelOptions& options;
+  Clock::time_point deadline;
+  std::atomic<long long> best{kNoBound};
+
+  // The queue of handed-over subtrees and the count of workers holding work.
+  std::mutex queueLock;
+  std::condition_variable queueChanged;
+  std::deque<Task> queue;
+  unsigned int busy = 0;
+  std::atomic<unsigned int> waiting{0};  // idle workers: busy ones hand work over
+  std::atomic<std::size_t> queued{0};     // queue.size(), read without the lock
+
+  std::mutex reportLock;  // reports, the end, the first exception
+  unsigned long long solutions = 0;
+  std::atomic<bool> abort{false};
+  ParallelEnd end = ParallelEnd::Complete;
+  std::exception_ptr error;
+  std::atomic<unsigned long long> nodes{0}, fails{0};  // kept only with a limit on them
+
+  // The first limit reached names the end.
+  void stopWith(ParallelEnd why) {
+    {
+      std::lock_guard<std::mutex> guard(reportLock);
+      if (!abort.load()) end = why;
+      abort.store(true);
+    }
+    std::lock_guard<std::mutex> guard(queueLock);
+    queueChanged.notify_all();
+  }
+
+  // A solution: reported when it is (still) better than the best, or always
+  // in depth-first search. Deletes it.
+  void report(Space* sol) {
+    bool stop = false;
+    {
+      std::lock_guard<std::mutex> guard(reportLock);
+      bool take = !abort.load();
+      if (take && obj.active) {
+        const long long c = obj.cost(*sol).val();
+        const long long b = best.load(std::memory_order_relaxed);
+        take = b == kNoBound || (obj.maximize ? c > b : c < b);
+        if (take) best.store(c, std::memory_order_release);
+      }
+      if (take) {
+        onSolution(*sol);
+        ++solutions;
+        if (options.solutionLimit != 0 && solutions >= options.solutionLimit) {
+          end = ParallelEnd::SolutionLimit;
+          abort.store(true);
+          stop = true;
+        }
+      }
+    }
+    delete sol;
+    if (stop) {
+      std::lock_guard<std::mutex> guard(queueLock);
+      queueChanged.notify_all();
+    }
+  }
+
+  // The next subtree for a worker that has none, or false when the search is
+  // over (or stopped). Blocks while others may still hand work over.
+  bool take(Task& t, bool wasBusy) {
+    std::unique_lock<std::mutex> guard(queueLock);
+    if (wasBusy) --busy;
+    for (;;) {
+      if (abort.load()) break;
+      if (!queue.empty()) {
+        t = queue.front();
+        queue.pop_front();
+        queued.store(queue.size());
+        ++busy;
+        return true;
+      }
+      if (busy == 0) break;
+      waiting.fetch_add(1);
+      queueChanged.wait(guard);
+      waiting.fetch_sub(1);
+    }
+    queueChanged.notify_all();
+    return false;
+  }
+
+  void give(const Task& t) {
+    std::lock_guard<std::mutex> guard(queueLock);
+    queue.push_back(t);
+    queued.store(queue.size());
+    queueChanged.notify_one();
+  }
+
+  bool timeUp() const { return options.timeLimitMs != 0 && Clock::now() >= deadline; }
+};
+
+// One depth-first worker, with recomputation as Gecode's engines do it:
+// its stack holds, per choice on the path, the choice, the alternative taken
+// and the next one free, and every c_d-th entry a clone of the node before
+// the commit; a node is rebuilt from the nearest clone above it by
+// committing the path again. Cloning at every node would serialise the
+// threads on Gecode's shared heap lock.
+class Worker {
+ public:
+  explicit Worker(Shared& s) : shared(s), distance(std::max(1u, s.options.c_d)) {}
+
+  void run() {
+    try {
+      Task t{nullptr, kNoBound};
+      bool busy = false;
+      while (shared.take(t, busy)) {
+        busy = true;
+        search(t);
+      }
+    } catch (...) {
+      clear();
+      {
+        std::lock_guard<std::mutex> guard(shared.reportLock);
+        if (!shared.error) shared.error = std::current_exception();
+        shared.abort.store(true);
+      }
+      std::lock_guard<std::mutex> guard(shared.queueLock);
+      shared.queueChanged.notify_all();
+    }
+  }
+
+  Search::Statistics statistics;
+
+ private:
+  struct Entry {
+    const Choice* choice;
+    unsigned int alt;   // on the path
+    unsigned int free;  // the next alternative nobody has taken
+    Space* space;       // the node before the commit (stable), or nullptr
+    long long bound;    // the best that space was constrained to beat
+  };
+
+  void clear() {
+    for (Entry& e : stack) {
+      delete e.space;
+      delete e.choice;
+    }
+    stack.clear();
+  }
+
+  bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
+
+  // Alternative alt of entry k, rebuilt from the nearest clone at or above k;
+  // with reuse, the clone itself when k holds it and alt is its last.
+  Task rebuild(std::size_t k, unsigned int alt, bool reuse) {
+    std::size_t i = k;
+    while (!stack[i].space) --i;  // entry 0 always holds one
+    Entry& c = stack[i];
+    Space* s;
+    if (reuse && i == k && !open(c)) {
+      s = c.space;
+      c.space = nullptr;
+    } else {
+      s = c.space->clone();
+    }
+    for (std::size_t j = i; j < k; ++j) s->commit(*stack[j].choice, stack[j].alt);
+    s->commit(*stack[k].choice, alt);
+    return Task{s, c.bound};
+  }
+
+  // The deepest open alternative, or false when the task is done.
+  bool backtrack(Space*& cur, long long& bound) {
+    while (!stack.empty() && !open(stack.back())) {
+      delete stack.back().space;
+      delete stack.back().choice;
+      stack.pop_back();
+    }
+    if (stack.empty()) return false;
+    Entry& e = stack.back();
+    e.alt = e.free++;
+    const Task t = rebuild(stack.size() - 1, e.alt, true);
+    cur = t.space;
+    bound = t.bound;
+    return true;
+  }
+
+  // Hands the shallowest open alternative to an idle worker (rebuilt on a
+  // clone: the deeper entries may need the clones above them).
+  void giveAway() {
+    for (std::size_t k = 0; k < stack.size(); ++k)
+      if (open(stack[k])) {
+        shared.give(rebuild(k, stack[k].free++, false));
+        return;
+      }
+  }
+
+  bool limitReached() {
+    if (shared.abort.load(std::memory_order_relaxed)) return true;
+    if (shared.timeUp()) {
+      shared.stopWith(ParallelEnd::TimeLimit);
+      return true;
+    }
+    const ParallelOptions& o = shared.options;
+    if (over(shared.nodes, statistics.node, seenNodes, o.nodeLimit)) {
+      shared.stopWith(ParallelEnd::NodeLimit);
+      return true;
+    }
+    if (over(shared.fails, statistics.fail, seenFails, o.failLimit)) {
+      shared.stopWith(ParallelEnd::FailLimit);
+      return true;
+    }
+    return false;
+  }
+
+  // Adds this worker's progress since the last call to the search's total;
+  // whether the total reached limit (0: no limit, nothing counted).
+  static bool over(std::atomic<unsigned long long>& total, unsigned long long now,
+                   unsigned long long& seen, unsigned long long limit) {
+    if (limit == 0) return false;
+    const unsigned long long sum = total.fetch_add(now - seen) + (now - seen);
+    seen = now;
+    return sum >= limit;
+  }
+
+  // Whether a node pushed now must keep a clone: none among the last
+  // distance - 1 entries.
+  bool needsClone() const {
+    const std::size_t n = stack.size();
+    for (std::size_t k = 0; k + 1 < distance && k < n; ++k)
+      if (stack[n - 1 - k].space) return false;
+    return true;
+  }
+
+  void search(Task t) {
+    Space* cur = t.space;
+    long long bound = t.bound;
+    for (;;) {
+      if (!cur && !backtrack(cur, bound)) return;
+      if (limitReached()) {
+        delete cur;
+        clear();
+        return;
+      }
+      constrainTo(*cur, shared.obj, shared.best.load(std::memory_order_acquire), bound);
+      StatusStatistics ss;
+      const SpaceStatus st = cur->status(ss);
+      statistics.propagate += ss.propagate;
+      ++statistics.node;
+      if (st == SS_FAILED) {
+        ++statistics.fail;
+        delete cur;
+        cur = nullptr;
+      } else if (st == SS_SOLVED) {
+        shared.report(cur);
+        cur = nullptr;
+      } else {
+        const Choice* c = cur->choice();
+        Space* keep = stack.empty() || needsClone() ? cur->clone() : nullptr;
+        stack.push_back(Entry{c, 0, 1, keep, bound});
+        statistics.depth = std::max<unsigned long>(statistics.depth, stack.size());
+        cur->commit(*c, 0);
+        if (shared.waiting.load(std::memory_order_relaxed) >
+            shared.queued.load(std::memory_order_relaxed))
+          giveAway();
+      }
+    }
+  }
+
+  Shared& shared;
+  const unsigned int distance;  // commits between clones
+  std::vector<Entry> stack;
+  unsigned long long seenNodes = 0, seenFails = 0;
+};
+
+// Gecode's own stop for the one-thread search: the limits of the options.
+class SequentialStop : public Search::Stop {
+ public:
+  explicit SequentialStop(Shared& s) : shared(s) {}
+  bool stop(const Search::Statistics& s, const Search::Options&) override {
+    if (shared.abort.load(std::memory_order_relaxed)) return true;
+    const ParallelOptions& o = shared.options;
+    ParallelEnd why = ParallelEnd::Complete;
+    if (shared.timeUp()) why = ParallelEnd::TimeLimit;
+    else if (o.nodeLimit != 0 && s.node >= o.nodeLimit) why = ParallelEnd::NodeLimit;
+    else if (o.failLimit != 0 && s.fail >= o.failLimit) why = ParallelEnd::FailLimit;
+    if (why == ParallelEnd::Complete) return false;
+    shared.stopWith(why);
+    return true;
+  }
+
+ private:
+  Shared& shared;
+};
+
+template <template <class> class Engine>
+Search::Statistics sequential(Space* root, Shared& shared) {
+  SequentialStop stop(shared);
+  Search::Options o;
+  o.threads = 1;
+  o.c_d = shared.options.c_d;
+  o.a_d = shared.options.a_d;
+  o.stop = &stop;
+  o.clone = false;  // the engine takes root
+  Engine<Space> engine(root, o);
+  while (Space* sol = engine.next()) shared.report(sol);
+  return engine.statistics();
+}
+
+void add(Search::Statistics& to, const Search::Statistics& s) {
+  const unsigned long depth = std::max(to.depth, s.depth);
+  to += s;
+  to.depth = depth;
+}
+
+ParallelResult search(Space& root, const Objective& obj, const ParallelSolution& onSolution,
+                      const ParallelOptions& options) {
+  Shared shared(obj, onSolution, options);
+  shared.deadline = Clock::now() + std::chrono::milliseconds(options.timeLimitMs);
+  ParallelResult result;
+  StatusStatistics rootStat;
+  const SpaceStatus rootStatus = root.status(rootStat);
+  result.statistics.propagate = rootStat.propagate;
+  if (rootStatus == SS_FAILED) {
+    result.statistics.fail = 1;
+    return result;
+  }
+  Space* start = root.clone();
+  const unsigned int threads = std::max(1u, options.threads);
+  if (threads == 1) {
+    add(result.statistics,
+        obj.active ? sequential<BAB>(start, shared) : sequential<DFS>(start, shared));
+  } else {
+    shared.queue.push_back(Task{start, kNoBound});
+    std::vector<Worker> workers(threads, Worker(shared));
+    std::vector<std::thread> pool;
+    for (Worker& w : workers) pool.emplace_back(&Worker::run, &w);
+    for (std::thread& t : pool) t.join();
+    for (Task& t : shared.queue) delete t.space;  // left by a limit
+    for (const Worker& w : workers) add(result.statistics, w.statistics);
+  }
+  if (shared.error) std::rethrow_exception(shared.error);
+  result.end = shared.end;
+  result.solutions = shared.solutions;
+  return result;
+}
+
+}  // namespace
+
+ParallelResult parallelDFS(Space& root, const ParallelSolution& onSolution,
+                           const ParallelOptions& options) {
+  return search(root, Objective(), onSolution, options);
+}
+
+ParallelResult parallelBAB(IntMaximizeSpace& root, const ParallelSolution& onSolution,
+                           const ParallelOptions& options) {
+  return parallelBAB(
+      root, [](Space& s) { return static_cast<IntMaximizeSpace&>(s).cost(); }, true, onSolution,
+      options);
+}
+
+ParallelResult parallelBAB(IntMinimizeSpace& root, const ParallelSolution& onSolution,
+                           const ParallelOptions& options) {
+  return parallelBAB(
+      root, [](Space& s) { return static_cast<IntMinimizeSpace&>(s).cost(); }, false, onSolution,
+      options);
+}
+
+ParallelResult parallelBAB(Space& root, const std::function<IntVar(Space&)>& cost, bool maximize,
+                           const ParallelSolution& onSolution, const ParallelOptions& options) {
+  Objective obj;
+  obj.active = true;
+  obj.maximize = maximize;
+  obj.cost = cost;
+  return search(root, obj, onSolution, options);
+}
+
+}  // namespace twinsieve
