@@ -95,11 +95,13 @@ Result minizinc(const std::string& solver, const std::string& model, const std::
   return runCommand(command, "minizinc");
 }
 
-std::string writeData(const mknap::Problem& pr, const std::string& name, long long target = -1) {
+std::string writeData(const mknap::Problem& pr, const std::string& name, long long target = -1,
+                      const std::string& extra = "") {
   const std::string path = workPath(name + ".dzn");
   std::ofstream out(path);
   mknap::writeDzn(out, pr);
   if (target >= 0) out << "target = " << target << ";\n";
+  out << extra;
   return path;
 }
 
@@ -109,10 +111,10 @@ struct Enumeration {
   long long best = std::numeric_limits<long long>::min();  // no feasible point
   std::vector<std::pair<long long, long long>> feasible;  // (profit, solutions it stands for)
 
-  long long countAtLeast(long long target) const {
+  long long countAtLeast(long long target, bool exactly = false) const {
     long long c = 0;
     for (const auto& pm : feasible)
-      if (pm.first >= target) c += pm.second;
+      if (exactly ? pm.first == target : pm.first >= target) c += pm.second;
     return c;
   }
 };
@@ -177,22 +179,33 @@ struct ModelCase {
   const char* flags;     // extra flags for fzn-twinsieve
   const char* branching;  // whose items the item branching must run on
   const char* name;       // test name suffix
+  bool satThreshold;      // the satisfaction version's profit row is the finder's threshold
+  bool satEqual;          // the satisfaction version asks for a profit of exactly target
+  long long expanded;     // integer items of the global expanded into 0/1 items
+  const char* extra;      // more data (dzn text)
 };
 
 const ModelCase modelCases[] = {
-    {"knapsack_global", "knapsack_global_sat", 8, 1, 1, false, 1, false, "", "global", ""},
+    {"knapsack_global", "knapsack_global_sat", 8, 1, 1, false, 1, false, "", "global", "", false, false, 0, ""},
     {"knapsack_global", nullptr, 8, 1, 1, false, 1, false, "-knapsack-branching false", "none",
-     "_branching_off"},
-    {"mknap_global", "mknap_global_sat", 8, 3, 1, false, -1, false, "", "global", ""},
-    {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", ""},
-    {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", ""},
+     "_branching_off", false, false, 0, ""},
+    {"mknap_global", "mknap_global_sat", 8, 3, 1, false, -1, false, "", "global", "", false, false, 0, ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
+    {"mknap_sums", "mknap_eq_sat", 8, 3, 1, false, 0, true, "", "finder", "_eq", true, true, 0, ""},
+    {"mknap_sums_bool", "mknap_bool_sat", 8, 2, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
     {"mknap_sums", nullptr, 8, 3, 1, false, 0, false, "-knapsack-finder false", "none",
-     "_finder_off"},
+     "_finder_off", false, false, 0, ""},
     {"mknap_sums", nullptr, 8, 3, 1, false, 0, true, "-knapsack-branching false", "none",
-     "_branching_off"},
-    {"mknap_sums_bool", nullptr, 8, 2, 1, false, 0, true, "", "finder", ""},
-    {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 0, false, "", "none", ""},
-    {"knapsack_alldiff", "knapsack_alldiff_sat", 5, 1, 1, true, 1, false, "", "global", ""},
+     "_branching_off", false, false, 0, ""},
+    {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 1, false, "", "global", "", false, false,
+     6, ""},
+    {"knapsack_counts", "knapsack_counts_sat", 4, 1, 5, false, 1, false, "", "global", "", false, false,
+     4, "u = 5;\n"},
+    {"knapsack_counts", "knapsack_counts_sat", 5, 1, 3, false, 1, false, "", "global", "_u3", false,
+     false, 5, "u = 3;\n"},
+    {"knapsack_alldiff", "knapsack_alldiff_sat", 5, 1, 1, true, 1, false, "", "global", "", false, false,
+     0, ""},
 };
 
 class Models : public ::testing::TestWithParam<ModelCase> {};
@@ -200,12 +213,13 @@ class Models : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
   const ModelCase& c = GetParam();
   const int seeds = 3;
+  int thresholdSeeds = 0;
   for (int s = 1; s <= seeds; ++s) {
     const std::uint64_t seed = 1000 * c.m + 17 * c.n + s;
     SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
     const mknap::Problem pr = randomProblem(c.n, c.m, seed);
     const Enumeration e = enumerate(pr, c.copies, c.orders);
-    const std::string data = writeData(pr, "case");
+    const std::string data = writeData(pr, "case", -1, c.extra);
 
     const Result ours = minizinc("twinsieve", c.model, data, std::string("-s ") + c.flags);
     const Result gecode = minizinc("gecode", c.model, data);
@@ -217,6 +231,8 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     EXPECT_EQ(ours.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.found ? c.m : 0);
     EXPECT_EQ(ours.text("twinsieveBranching"), std::string("\"") + c.branching + "\"");
+    EXPECT_EQ(ours.stat("twinsieveKnapsackExpandedItems"), c.expanded);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackThresholdRows"), 0);
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found && c.m == 1 ? 1 : 0);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), c.found && c.m > 1 ? 1 : 0);
@@ -232,18 +248,25 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     for (const auto& pm : e.feasible) profits.push_back(pm.first);
     std::sort(profits.rbegin(), profits.rend());
     const long long target = profits[std::min<std::size_t>(profits.size() - 1, c.orders ? 7 : 39)];
-    const std::string satData = writeData(pr, "case_sat", target);
+    const std::string satData = writeData(pr, "case_sat", target, c.extra);
     const Result oursAll = minizinc("twinsieve", c.satModel, satData, "-a -s");
     const Result gecodeAll = minizinc("gecode", c.satModel, satData, "-a");
     ASSERT_EQ(oursAll.status, 0) << oursAll.err;
     ASSERT_EQ(gecodeAll.status, 0) << gecodeAll.err;
     EXPECT_TRUE(oursAll.optimal);  // "==========": the enumeration completed
-    EXPECT_EQ(oursAll.solutions, e.countAtLeast(target)) << "target " << target;
+    EXPECT_EQ(oursAll.solutions, e.countAtLeast(target, c.satEqual)) << "target " << target;
     EXPECT_EQ(gecodeAll.solutions, oursAll.solutions);
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
-    EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), 0);
-    EXPECT_EQ(oursAll.text("twinsieveBranching"), "\"none\"");
+    // A target of 0 (a seed with few packings) is met by every packing: no
+    // threshold then.
+    const bool threshold = c.satThreshold && target > 0;
+    thresholdSeeds += threshold;
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), threshold ? c.m : 0);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackThresholdRows"), threshold ? 1 : 0);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackExpandedItems"), c.expanded);
+    EXPECT_EQ(oursAll.text("twinsieveBranching"), threshold ? "\"threshold\"" : "\"none\"");
   }
+  if (c.satThreshold) EXPECT_GT(thresholdSeeds, 0) << "no seed reached the threshold route";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fzn, Models, ::testing::ValuesIn(modelCases),
@@ -301,6 +324,17 @@ long long bindingRows(const mknap::Problem& pr) {
   return k;
 }
 
+// Binding rows that are thresholds: negative weights outweigh the positive.
+long long coveringRows(const mknap::Problem& pr) {
+  long long k = 0;
+  for (long long i = 0; i < pr.m; ++i) {
+    long long most = 0, neg = 0;
+    for (long long j = 0; j < pr.n; ++j) (pr.w(i, j) > 0 ? most : neg) += pr.w(i, j);
+    k += most > pr.capacity[i] && -neg > most;
+  }
+  return k;
+}
+
 struct SignedCase {
   const char* model;
   long long n, m;
@@ -329,11 +363,16 @@ TEST_P(Signed, SameOptimumAsGecodeAndTheOracle) {
     ASSERT_TRUE(ours.optimal && ours.hasProfit) << ours.out;
     EXPECT_EQ(ours.profit, e.best);
     EXPECT_EQ(gecode.profit, e.best);
-    const long long rows = bindingRows(pr);
-    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), rows) << ours.out;
+    // The objective's knapsack takes every binding row; each binding row whose
+    // negative weights outweigh the positive ones (the covering row) is a
+    // threshold as well, with a knapsack of its own over the other rows.
+    const long long rows = bindingRows(pr), thresholds = coveringRows(pr);
+    const long long others = thresholds > 0 && rows > 1 ? rows - 1 : 0;
+    EXPECT_EQ(ours.stat("twinsieveKnapsackThresholdRows"), others > 0 ? thresholds : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), rows + thresholds * others) << ours.out;
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), rows == 1 ? 1 : 0);
-    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), rows > 1 ? 1 : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), (rows == 1) + thresholds * (others == 1));
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), (rows > 1) + thresholds * (others > 1));
 #endif
   }
 }
@@ -389,15 +428,49 @@ const BadInput badInputs[] = {
      "var 0..1: x;\nvar 0..1: y;\nvar 0..10: l;\n"
      "constraint twinsieve_knapsack([1,2],[3,4],[x,y],l);\nsolve satisfy;\n",
      "expects five arguments"},
-    {"knapsack_items_beyond_0_1", "",
-     "var 0..2: x;\nvar 0..1: y;\nvar 0..10: l;\nvar 0..10: p;\n"
-     "constraint twinsieve_knapsack([1,2],[3,4],[x,y],l,p);\nsolve satisfy;\n",
-     "domains within 0..1"},
     {"knapsack_lengths", "",
      "var 0..1: x;\nvar 0..1: y;\nvar 0..10: l;\nvar 0..10: p;\n"
      "constraint twinsieve_knapsack([1,2,3],[3,4],[x,y],l,p);\nsolve satisfy;\n",
      "differ in length"},
 };
+
+// The knapsack global over counts: expanded into 0/1 items within the
+// limits, left to the linear decomposition (with a note) beyond them; the
+// same optimum either way (max 3x + 2y, 5x + 3y <= 100: 66).
+struct CountsCase {
+  const char* name;
+  const char* domain;
+  long long expanded, decomposed;
+};
+
+const CountsCase countsCases[] = {
+    {"expanded", "0..40", 2, 0},
+    {"sums_beyond_int", "0..1000000000", 0, 1},
+};
+
+class Counts : public ::testing::TestWithParam<CountsCase> {};
+
+TEST_P(Counts, ExpandedOrDecomposedSameOptimum) {
+  const CountsCase& c = GetParam();
+  const std::string path = workPath(std::string("counts_") + c.name + ".fzn");
+  std::ofstream(path) << "var " << c.domain << ": x :: output_var;\nvar " << c.domain
+                      << ": y :: output_var;\nvar 0..100: l;\nvar 0..1000000: p :: output_var;\n"
+                         "constraint twinsieve_knapsack([5,3],[3,2],[x,y],l,p);\n"
+                         "solve maximize p;\n";
+  const Result r = runCommand(std::string(FZN_TWINSIEVE) + " -s " + path, "counts");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.optimal);
+  EXPECT_NE(r.out.find("p = 66;\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.stat("twinsieveKnapsackExpandedItems"), c.expanded);
+  EXPECT_EQ(r.stat("twinsieveKnapsackGlobalDecomposed"), c.decomposed);
+  EXPECT_EQ(r.stat("twinsieveKnapsackGlobal"), 1 - c.decomposed);
+  EXPECT_EQ(r.text("twinsieveGlobalNote") != "(none)", c.decomposed > 0) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Counts, ::testing::ValuesIn(countsCases),
+                         [](const ::testing::TestParamInfo<CountsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class Bad : public ::testing::TestWithParam<BadInput> {};
 
