@@ -276,6 +276,78 @@ INSTANTIATE_TEST_SUITE_P(Fzn, Models, ::testing::ValuesIn(modelCases),
                                   info.param.name;
                          });
 
+// Capital budgeting with conflicting pairs and a clause (budget_pairs):
+// the optimum and the count of choices of value at least a target against
+// Gecode and an enumeration; the pairs and the clause must reach the LP as
+// side rows, beside the budget row, for the objective and for the threshold.
+TEST(SideRows, PairsAndClauseBesideTheBudget) {
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("budget_pairs seed " + std::to_string(seed));
+    const long long n = 10, k = 4;
+    const mknap::Problem pr = randomProblem(n, 1, 500 + seed);
+    kpgen::Rng rng(900 + seed);
+    std::vector<std::pair<long long, long long>> pairs;
+    while (static_cast<long long>(pairs.size()) < k) {
+      long long a = rng.uniform(0, n - 1), b = rng.uniform(0, n - 1);
+      if (a == b) continue;
+      if (a > b) std::swap(a, b);
+      if (std::find(pairs.begin(), pairs.end(), std::make_pair(a, b)) == pairs.end())
+        pairs.push_back({a, b});
+    }
+    std::vector<long long> profits;  // of every feasible choice
+    long long best = std::numeric_limits<long long>::min();
+    for (long long mask = 0; mask < (1LL << n); ++mask) {
+      auto in = [&](long long j) { return (mask >> j) & 1; };
+      long long load = 0, profit = 0;
+      for (long long j = 0; j < n; ++j) {
+        load += pr.w(0, j) * in(j);
+        profit += pr.profit[j] * in(j);
+      }
+      bool ok = load <= pr.capacity[0] && (in(0) || in(1) || !in(2));
+      for (const auto& ab : pairs) ok = ok && !(in(ab.first) && in(ab.second));
+      if (!ok) continue;
+      profits.push_back(profit);
+      best = std::max(best, profit);
+    }
+    std::sort(profits.rbegin(), profits.rend());
+    const long long target = std::max(1LL, profits[std::min<std::size_t>(profits.size() - 1, 39)]);
+    const long long count =
+        std::count_if(profits.begin(), profits.end(), [&](long long v) { return v >= target; });
+    std::ostringstream extra;
+    extra << "k = " << k << ";\npa = [";
+    for (std::size_t c = 0; c < pairs.size(); ++c) extra << (c ? "," : "") << pairs[c].first + 1;
+    extra << "];\npb = [";
+    for (std::size_t c = 0; c < pairs.size(); ++c) extra << (c ? "," : "") << pairs[c].second + 1;
+    extra << "];\n";
+
+    const std::string data = writeData(pr, "pairs", -1, extra.str());
+    const Result ours = minizinc("twinsieve", "budget_pairs", data, "-s");
+    const Result gecode = minizinc("gecode", "budget_pairs", data);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    ASSERT_EQ(gecode.status, 0) << gecode.err;
+    EXPECT_TRUE(ours.optimal);
+    EXPECT_EQ(ours.profit, best);
+    EXPECT_EQ(gecode.profit, best);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), 1);
+    const std::string satData = writeData(pr, "pairs_sat", target, extra.str());
+    const Result oursAll = minizinc("twinsieve", "budget_pairs_sat", satData, "-a -s");
+    const Result gecodeAll = minizinc("gecode", "budget_pairs_sat", satData, "-a");
+    ASSERT_EQ(oursAll.status, 0) << oursAll.err;
+    EXPECT_TRUE(oursAll.optimal);
+    EXPECT_EQ(oursAll.solutions, count) << "target " << target;
+    EXPECT_EQ(gecodeAll.solutions, count);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackThresholdRows"), 1);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), 1);
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+    EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), k + 1);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), 1);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackSideRows"), k + 1);
+#else
+    EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), 0);
+#endif
+  }
+}
+
 // Signed coefficients through plain sums: profits of both signs, rows with
 // weights of both signs and, from m = 2 on, a covering row (sum a*x >= d,
 // written with negated weights as MiniZinc posts it). Built around a random
