@@ -395,10 +395,13 @@ namespace {
 // threshold's rows, in addition, have at least half of their own items among
 // the threshold's): rows over other items belong to another knapsack. Each
 // threshold row gives a knapsack of its own, at most maxThresholdKnapsacks of
-// them. At most maxSideRows rows and clauses join the LP beside the rows.
+// them, found among the maxThresholdCandidates longest threshold rows. Rows
+// and clauses join the LP beside the rows while the LP's matrix (rows times
+// items, dense as multiknapsack takes it) stays within maxLpCells.
 constexpr long long minSharedItems = 2;
-constexpr std::size_t maxThresholdKnapsacks = 4;
-constexpr std::size_t maxSideRows = 20000;
+constexpr long long maxThresholdKnapsacks = 4;
+constexpr std::size_t maxThresholdCandidates = 64;
+constexpr long long maxLpCells = 1LL << 22;
 
 using ItemRow = std::vector<std::pair<long long, long long>>;  // (item key, coefficient)
 
@@ -514,6 +517,10 @@ std::vector<Profit> thresholdProfits(const std::vector<LeRow>& le) {
     pr.fixed = r.equalityHalf;
     out.push_back(std::move(pr));
   }
+  std::stable_sort(out.begin(), out.end(), [](const Profit& a, const Profit& b) {
+    return a.items.size() > b.items.size();
+  });
+  if (out.size() > maxThresholdCandidates) out.resize(maxThresholdCandidates);
   return out;
 }
 
@@ -555,8 +562,9 @@ Selection selectRows(const Profit& pr, const std::vector<LeRow>& le) {
       rest.push_back(&r);
     }
   }
+  const long long items = static_cast<long long>(known.size());
   for (const LeRow* r : rest) {
-    if (sel.side.size() >= maxSideRows) break;
+    if (static_cast<long long>(sel.capacity.size() + sel.side.size() + 1) * items > maxLpCells) break;
     bool inside = true;
     for (const auto& kc : r->items) inside = inside && known.count(kc.first);
     if (inside) sel.side.push_back(r);
@@ -656,11 +664,10 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     if (profitRange(objective, lo, hi)) profits.push_back(objective);
     else objectiveNote = "objective range beyond Gecode's integer limits";
   }
-  for (Profit& t : thresholdProfits(le)) {
-    if (profits.size() >= maxThresholdKnapsacks + (hasObjective ? 1 : 0)) break;
+  for (Profit& t : thresholdProfits(le))
     if (profitRange(t, lo, hi) && t.threshold <= hi) profits.push_back(std::move(t));
-  }
   for (const Profit& pr : profits) {
+    if (!pr.objective && counts.thresholdRows >= maxThresholdKnapsacks) break;
     const Selection sel = selectRows(pr, le);
     if (sel.capacity.empty()) continue;
     profitRange(pr, lo, hi);
