@@ -476,6 +476,80 @@ TEST(Mknap1, PublishedOptima) {
   }
 }
 
+#ifdef FZN_GECODE
+// FlatZinc rows as MiniZinc may write them, by hand: every solution (and the
+// optimum) of fzn-twinsieve against fzn-gecode on the same file, and the
+// route in the statistics. Items a..f; capacity row 4a+3b+5c+2d+6e+3f <= 12.
+struct RowsCase {
+  const char* name;
+  const char* constraints;  // beside the capacity row
+  const char* solve;
+  long long thresholds, sides, rows;
+};
+
+const RowsCase rowsCases[] = {
+    {"bool_lin_eq_threshold", "constraint bool_lin_eq([5,4,6,3,7,2],[a,b,c,d,e,f],12);\n",
+     "solve satisfy;\n", 1, 0, 1},
+    {"bool_lin_ge_threshold", "constraint bool_lin_le([-5,-4,-6,-3,-7,-2],[a,b,c,d,e,f],-11);\n",
+     "solve satisfy;\n", 1, 0, 1},
+    {"mixed_sign_threshold", "constraint bool_lin_le([-5,2,-6,-3,-7,1],[a,b,c,d,e,f],-8);\n",
+     "solve satisfy;\n", 1, 0, 1},
+    {"clauses_beside_the_objective",
+     "constraint array_bool_or([a,c,f],true);\nconstraint bool_clause([],[b,e]);\n"
+     "constraint bool_clause([d],[a]);\n"
+     "constraint int_lin_eq([5,4,6,3,7,2,-1],[ia,ib,ic,id,ie,if_,obj],0);\n",
+     "solve maximize obj;\n", 0, 3, 1},
+    {"threshold_and_objective",
+     "constraint bool_lin_le([-1,-1,-1,-1,-1,-1],[a,b,c,d,e,f],-3);\n"
+     "constraint int_lin_eq([5,4,6,3,7,2,-1],[ia,ib,ic,id,ie,if_,obj],0);\n",
+     "solve maximize obj;\n", 1, 0, 3},
+};
+
+class Rows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(Rows, SameSolutionsAsFznGecode) {
+  const RowsCase& c = GetParam();
+  const std::string path = workPath(std::string("rows_") + c.name + ".fzn");
+  {
+    std::ofstream out(path);
+    for (const char* v : {"a", "b", "c", "d", "e", "f"}) out << "var bool: " << v << " :: output_var;\n";
+    out << "var 0..27: obj :: output_var;\n";
+    const char* names[] = {"a", "b", "c", "d", "e", "f"};
+    const char* ints[] = {"ia", "ib", "ic", "id", "ie", "if_"};
+    for (int j = 0; j < 6; ++j) out << "var 0..1: " << ints[j] << ";\n";
+    for (int j = 0; j < 6; ++j) out << "constraint bool2int(" << names[j] << "," << ints[j] << ");\n";
+    out << "constraint int_lin_le([4,3,5,2,6,3],[ia,ib,ic,id,ie,if_],12);\n" << c.constraints << c.solve;
+  }
+  const bool optimise = std::string(c.solve).find("maximize") != std::string::npos;
+  const std::string flags = optimise ? "" : "-a ";
+  const Result ours = runCommand(std::string(FZN_TWINSIEVE) + " -s " + flags + path, "rows");
+  const Result gecode = runCommand(std::string(FZN_GECODE) + " " + flags + path, "rows_gecode");
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  ASSERT_EQ(gecode.status, 0) << gecode.err;
+  EXPECT_TRUE(ours.optimal);
+  if (optimise) {
+    // The last solution printed is the optimum.
+    const std::size_t at = ours.out.rfind("obj = "), gat = gecode.out.rfind("obj = ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(gat, std::string::npos);
+    EXPECT_EQ(std::atoll(ours.out.c_str() + at + 6), std::atoll(gecode.out.c_str() + gat + 6));
+  } else {
+    EXPECT_GT(gecode.solutions, 0);
+    EXPECT_EQ(ours.solutions, gecode.solutions);
+  }
+  EXPECT_EQ(ours.stat("twinsieveKnapsackThresholdRows"), c.thresholds) << ours.out;
+  EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.rows) << ours.out;
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+  EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), c.sides) << ours.out;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Rows, ::testing::ValuesIn(rowsCases),
+                         [](const ::testing::TestParamInfo<RowsCase>& info) {
+                           return std::string(info.param.name);
+                         });
+#endif
+
 // fzn-twinsieve on its own: bad input ends with a message on the standard
 // error stream and a non-zero exit, never a crash or an answer.
 struct BadInput {
