@@ -1,6 +1,9 @@
-// knapsack_fzn.cpp - the native constraint twinsieve_knapsack, the recording
-// of linear rows as Gecode's FlatZinc parser posts them, and the structure
-// finder that posts the knapsack propagator on rows found in plain models.
+// knapsack_fzn.cpp - the native constraint twinsieve_knapsack (0/1 items,
+// or counts expanded into 0/1 items), the recording of linear rows and
+// clauses as Gecode's FlatZinc parser posts them, and the structure finder
+// that posts the knapsack propagator on rows found in plain models: detection
+// of the profits (the objective, threshold rows), selection of each one's
+// rows and side rows, and the posting.
 #include "fzn/knapsack_fzn.h"
 
 #include "gecode/gecode.h"
