@@ -428,20 +428,58 @@ bool canBind(const ItemRow& items, long long rhs) {
 
 bool withinIntLimits(long long v) { return v >= Int::Limits::min && v <= Int::Limits::max; }
 
+// An equality c*v + a.y = rhs over 0/1 items y and one integer variable v
+// other than the objective, c = ±1 (a sum the model names, e.g. its value):
+// a.y = rhs - c*v, so v's bounds bound a.y to lo..hi. False for other rows.
+bool definedSum(FlatZincSpace& fg, const Row& row, int objective, ItemRow& items, long long& lo,
+                long long& hi) {
+  if (!row.equality) return false;
+  Row rest{true, {}, row.rhs};
+  int defined = -1;
+  long long c = 0;
+  for (const Term& t : row.terms) {
+    long long key = 0;
+    if (itemKey(fg, t, objective, key)) {
+      rest.terms.push_back(t);
+    } else if (!t.isBool && defined < 0 && t.index != objective && (t.coef == 1 || t.coef == -1)) {
+      defined = t.index;
+      c = t.coef;
+    } else {
+      return false;
+    }
+  }
+  if (defined < 0 || !itemRow(fg, rest, objective, items) || items.empty()) return false;
+  const IntVar v = fg.iv[defined];
+  lo = row.rhs - (c > 0 ? v.max() : -static_cast<long long>(v.min()));
+  hi = row.rhs - (c > 0 ? v.min() : -static_cast<long long>(v.max()));
+  return true;
+}
+
 // The model's rows over 0/1 items as <= rows, coefficients and right-hand
-// sides within Gecode's int (as multiknapsack takes them).
+// sides within Gecode's int (as multiknapsack takes them): an equality gives
+// two, a named sum the two its variable's bounds give.
 std::vector<LeRow> lessRows(FlatZincSpace& fg, const std::vector<Row>& rows, int objective) {
   std::vector<LeRow> out;
+  auto fits = [](const ItemRow& items, long long rhs) {
+    bool ok = withinIntLimits(rhs) && withinIntLimits(-rhs);
+    for (const auto& kc : items) ok = ok && withinIntLimits(kc.second) && withinIntLimits(-kc.second);
+    return ok;
+  };
+  auto negated = [](ItemRow items) {
+    for (auto& kc : items) kc.second = -kc.second;
+    return items;
+  };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     ItemRow items;
-    if (!itemRow(fg, rows[r], objective, items) || items.empty()) continue;
-    bool fits = withinIntLimits(rows[r].rhs) && withinIntLimits(-rows[r].rhs);
-    for (const auto& kc : items) fits = fits && withinIntLimits(kc.second) && withinIntLimits(-kc.second);
-    if (!fits) continue;
-    out.push_back({items, rows[r].rhs, r, rows[r].clause, rows[r].equality});
-    if (!rows[r].equality) continue;
-    for (auto& kc : items) kc.second = -kc.second;
-    out.push_back({items, -rows[r].rhs, r, false, true});
+    long long lo = 0, hi = 0;
+    if (itemRow(fg, rows[r], objective, items) && !items.empty()) {
+      if (!fits(items, rows[r].rhs)) continue;
+      out.push_back({items, rows[r].rhs, r, rows[r].clause, rows[r].equality});
+      if (rows[r].equality) out.push_back({negated(items), -rows[r].rhs, r, false, true});
+    } else if (definedSum(fg, rows[r], objective, items, lo, hi)) {
+      if (fits(items, hi)) out.push_back({items, hi, r, false, false});
+      if (fits(items, lo)) out.push_back({negated(items), -lo, r, false, false});
+    }
   }
   return out;
 }

@@ -193,6 +193,8 @@ const ModelCase modelCases[] = {
     {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
     {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
     {"mknap_sums", "mknap_eq_sat", 8, 3, 1, false, 0, true, "", "finder", "_eq", true, true, 0, ""},
+    {"mknap_sums", "mknap_value_sat", 8, 2, 1, false, 0, true, "", "finder", "_value", true, false, 0,
+     ""},
     {"mknap_sums_bool", "mknap_bool_sat", 8, 2, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
     {"mknap_sums", nullptr, 8, 3, 1, false, 0, false, "-knapsack-finder false", "none",
      "_finder_off", false, false, 0, ""},
@@ -266,7 +268,9 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackExpandedItems"), c.expanded);
     EXPECT_EQ(oursAll.text("twinsieveBranching"), threshold ? "\"threshold\"" : "\"none\"");
   }
-  if (c.satThreshold) EXPECT_GT(thresholdSeeds, 0) << "no seed reached the threshold route";
+  if (c.satThreshold) {
+    EXPECT_GT(thresholdSeeds, 0) << "no seed reached the threshold route";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fzn, Models, ::testing::ValuesIn(modelCases),
