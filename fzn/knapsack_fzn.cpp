@@ -458,7 +458,8 @@ bool definedSum(FlatZincSpace& fg, const Row& row, int objective, ItemRow& items
 // The model's rows over 0/1 items as <= rows, coefficients and right-hand
 // sides within Gecode's int (as multiknapsack takes them): an equality gives
 // two, a named sum the two its variable's bounds give.
-std::vector<LeRow> lessRows(FlatZincSpace& fg, const std::vector<Row>& rows, int objective) {
+std::vector<LeRow> lessRows(FlatZincSpace& fg, const std::vector<Row>& rows, int objective,
+                            long long& beyondLimits) {
   std::vector<LeRow> out;
   auto fits = [](const ItemRow& items, long long rhs) {
     bool ok = withinIntLimits(rhs) && withinIntLimits(-rhs);
@@ -473,10 +474,14 @@ std::vector<LeRow> lessRows(FlatZincSpace& fg, const std::vector<Row>& rows, int
     ItemRow items;
     long long lo = 0, hi = 0;
     if (itemRow(fg, rows[r], objective, items) && !items.empty()) {
-      if (!fits(items, rows[r].rhs)) continue;
+      if (!fits(items, rows[r].rhs)) {
+        ++beyondLimits;
+        continue;
+      }
       out.push_back({items, rows[r].rhs, r, rows[r].clause, rows[r].equality});
       if (rows[r].equality) out.push_back({negated(items), -rows[r].rhs, r, false, true});
     } else if (definedSum(fg, rows[r], objective, items, lo, hi)) {
+      // A bound at Gecode's own limits says nothing: no count for it.
       if (fits(items, hi)) out.push_back({items, hi, r, false, false});
       if (fits(items, lo)) out.push_back({negated(items), -lo, r, false, false});
     }
@@ -697,7 +702,7 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   const char* objectiveNote = "";
   const bool hasObjective = objectiveProfit(fg, rows, objective, objectiveNote);
   const int objectiveVar = hasObjective ? fg.optVar() : -1;
-  const std::vector<LeRow> le = lessRows(fg, rows, objectiveVar);
+  const std::vector<LeRow> le = lessRows(fg, rows, objectiveVar, counts.rowsBeyondLimits);
 
   std::vector<Profit> profits;
   long long lo = 0, hi = 0;
@@ -705,8 +710,10 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     if (profitRange(objective, lo, hi)) profits.push_back(objective);
     else objectiveNote = "objective range beyond Gecode's integer limits";
   }
-  for (Profit& t : thresholdProfits(le))
-    if (profitRange(t, lo, hi) && t.threshold <= hi) profits.push_back(std::move(t));
+  for (Profit& t : thresholdProfits(le)) {
+    if (!profitRange(t, lo, hi)) ++counts.rowsBeyondLimits;
+    else if (t.threshold <= hi) profits.push_back(std::move(t));
+  }
   for (const Profit& pr : profits) {
     if (!pr.objective && counts.thresholdRows >= maxThresholdKnapsacks) break;
     const Selection sel = selectRows(pr, le);
@@ -741,9 +748,10 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
     if (fg.failed()) break;
   }
   if (counts.foundRows == 0)
-    counts.finderNote = !profits.empty() ? "no <= row over the profit's variables"
-                        : objectiveNote[0] != '\0' ? objectiveNote
-                                                   : "no objective or threshold row over 0/1 variables";
+    counts.finderNote = !profits.empty()            ? "no <= row over the profit's variables"
+                        : counts.rowsBeyondLimits > 0 ? "rows beyond Gecode's integer limits"
+                        : objectiveNote[0] != '\0'    ? objectiveNote
+                                                      : "no objective or threshold row over 0/1 variables";
   return counts;
 }
 
@@ -794,6 +802,7 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "%%%mzn-stat: twinsieveKnapsackExpandedItems=" << counts.expandedItems << "\n"
       << "%%%mzn-stat: twinsieveKnapsackExpandedBits=" << counts.expandedBits << "\n"
       << "%%%mzn-stat: twinsieveKnapsackGlobalDecomposed=" << counts.globalDecomposed << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackRowsBeyondLimits=" << counts.rowsBeyondLimits << "\n"
       << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n"
       << "%%%mzn-stat: twinsieveBranching=\"" << (counts.branching[0] ? counts.branching : "none")
       << "\"\n";

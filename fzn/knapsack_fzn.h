@@ -29,6 +29,7 @@ struct KnapsackCounts {
   long long expandedItems = 0;   // integer items of knapsack globals expanded into 0/1 items
   long long expandedBits = 0;    // the 0/1 items they became
   long long globalDecomposed = 0;  // knapsack globals left to the linear decomposition
+  long long rowsBeyondLimits = 0;  // rows the finder left out: beyond Gecode's integer limits
   const char* finderNote = "";  // why the finder posted nothing, when it did not
   const char* globalNote = "";  // why a knapsack global was decomposed, when one was
   const char* branching = "";   // whose items the item branching runs on: "finder", "global"

@@ -489,24 +489,33 @@ struct RowsCase {
   const char* constraints;  // beside the capacity row
   const char* solve;
   long long thresholds, sides, rows;
+  long long beyond;  // rows left out for Gecode's integer limits
+  const char* vars;  // more variables
 };
 
 const RowsCase rowsCases[] = {
     {"bool_lin_eq_threshold", "constraint bool_lin_eq([5,4,6,3,7,2],[a,b,c,d,e,f],12);\n",
-     "solve satisfy;\n", 1, 0, 1},
+     "solve satisfy;\n", 1, 0, 1, 0, ""},
     {"bool_lin_ge_threshold", "constraint bool_lin_le([-5,-4,-6,-3,-7,-2],[a,b,c,d,e,f],-11);\n",
-     "solve satisfy;\n", 1, 0, 1},
+     "solve satisfy;\n", 1, 0, 1, 0, ""},
     {"mixed_sign_threshold", "constraint bool_lin_le([-5,2,-6,-3,-7,1],[a,b,c,d,e,f],-8);\n",
-     "solve satisfy;\n", 1, 0, 1},
+     "solve satisfy;\n", 1, 0, 1, 0, ""},
     {"clauses_beside_the_objective",
      "constraint array_bool_or([a,c,f],true);\nconstraint bool_clause([],[b,e]);\n"
      "constraint bool_clause([d],[a]);\n"
      "constraint int_lin_eq([5,4,6,3,7,2,-1],[ia,ib,ic,id,ie,if_,obj],0);\n",
-     "solve maximize obj;\n", 0, 3, 1},
+     "solve maximize obj;\n", 0, 3, 1, 0, ""},
     {"threshold_and_objective",
      "constraint bool_lin_le([-1,-1,-1,-1,-1,-1],[a,b,c,d,e,f],-3);\n"
      "constraint int_lin_eq([5,4,6,3,7,2,-1],[ia,ib,ic,id,ie,if_,obj],0);\n",
-     "solve maximize obj;\n", 1, 0, 3},
+     "solve maximize obj;\n", 1, 0, 3, 0, ""},
+    // Profits adding up beyond Gecode's int over 0/1 integers (Gecode's
+    // linear takes the row, not over Booleans): the finder leaves it, and says so.
+    {"threshold_beyond_int",
+     "constraint int_lin_le([-2000000000,-2000000000,-1],[u,v,w],-3);\n"
+     "constraint int_lin_le([3,2,2],[u,v,w],5);\n",
+     "solve satisfy;\n", 0, 0, 0, 1, "var 0..1: u :: output_var;\nvar 0..1: v :: output_var;\n"
+     "var 0..1: w :: output_var;\n"},
 };
 
 class Rows : public ::testing::TestWithParam<RowsCase> {};
@@ -517,7 +526,7 @@ TEST_P(Rows, SameSolutionsAsFznGecode) {
   {
     std::ofstream out(path);
     for (const char* v : {"a", "b", "c", "d", "e", "f"}) out << "var bool: " << v << " :: output_var;\n";
-    out << "var 0..27: obj :: output_var;\n";
+    out << "var 0..27: obj :: output_var;\n" << c.vars;
     const char* names[] = {"a", "b", "c", "d", "e", "f"};
     const char* ints[] = {"ia", "ib", "ic", "id", "ie", "if_"};
     for (int j = 0; j < 6; ++j) out << "var 0..1: " << ints[j] << ";\n";
@@ -543,6 +552,10 @@ TEST_P(Rows, SameSolutionsAsFznGecode) {
   }
   EXPECT_EQ(ours.stat("twinsieveKnapsackThresholdRows"), c.thresholds) << ours.out;
   EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.rows) << ours.out;
+  EXPECT_EQ(ours.stat("twinsieveKnapsackRowsBeyondLimits"), c.beyond) << ours.out;
+  if (c.beyond > 0) {
+    EXPECT_NE(ours.text("twinsieveFinderNote").find("limits"), std::string::npos);
+  }
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
   EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), c.sides) << ours.out;
 #endif
