@@ -223,6 +223,18 @@ bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const In
   return true;
 }
 
+// W and P are functions of the items, as in MiniZinc's decomposition, which
+// marks them defined there: so marked, Gecode's default search leaves them
+// to the end instead of enumerating their values (when its table of marks
+// has the layout it fills, two entries per variable).
+void markDefined(FlatZincSpace& s, AST::Node* sum) {
+  if (!sum->isIntVar()) return;
+  const std::size_t i = static_cast<std::size_t>(sum->getIntVar());
+  if (s.iv_introduced.size() != 2 * static_cast<std::size_t>(s.iv.size())) return;
+  s.iv_introduced[2 * i] = true;
+  s.iv_introduced[2 * i + 1] = true;
+}
+
 // twinsieve_knapsack(w, p, x, W, P): W = sum w*x, P = sum p*x, x >= 0 (0/1
 // items, or counts expanded into 0/1 items).
 void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
@@ -231,6 +243,8 @@ void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
   IntArgs p = s.arg2intargs(ce[1]);
   IntVar load = s.arg2IntVar(ce[3]);
   IntVar profit = s.arg2IntVar(ce[4]);
+  markDefined(s, ce[3]);
+  markDefined(s, ce[4]);
   int singleInt = -1;
   if (s.isBoolArray(ce[2], singleInt) && singleInt == -1) {
     BoolVarArgs x = s.arg2boolvarargs(ce[2]);
