@@ -82,8 +82,8 @@ int run(int argc, char** argv) {
   Options opt("twinsieve/FlatZinc");
   const bool commitDistanceGiven = given(argc, argv, "-c-d");
   Driver::BoolOption finder("knapsack-finder",
-                            "post the knapsack propagator on <= rows over the objective's "
-                            "0/1 variables (true, default) or not (false)",
+                            "post the knapsack propagator on <= rows over the 0/1 variables "
+                            "of the objective or of a threshold row (true, default) or not (false)",
                             true);
   Driver::BoolOption itemBranching(
       "knapsack-branching",

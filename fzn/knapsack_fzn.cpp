@@ -1,6 +1,9 @@
-// knapsack_fzn.cpp - the native constraint twinsieve_knapsack, the recording
-// of linear rows as Gecode's FlatZinc parser posts them, and the structure
-// finder that posts the knapsack propagator on rows found in plain models.
+// knapsack_fzn.cpp - the native constraint twinsieve_knapsack (0/1 items,
+// or counts expanded into 0/1 items), the recording of linear rows and
+// clauses as Gecode's FlatZinc parser posts them, and the structure finder
+// that posts the knapsack propagator on rows found in plain models: detection
+// of the profits (the objective, threshold rows), selection of each one's
+// rows and side rows, and the posting.
 #include "fzn/knapsack_fzn.h"
 
 #include "gecode/gecode.h"
@@ -48,6 +51,7 @@ struct Row {
   bool equality;
   std::vector<Term> terms;
   long long rhs;
+  bool clause = false;  // a clause as the row "at least one literal true": never a profit
 };
 
 std::vector<Row> recordedRows;
@@ -62,6 +66,9 @@ struct Deferral {
 };
 std::vector<Deferral> recordedDeferrals;
 long long globalKnapsacks = 0;
+long long globalsDecomposed = 0;
+long long expandedCounts = 0, expandedBits = 0;
+const char* globalNote = "";
 
 // The knapsack globals as posted, for the branching on their items when the
 // objective is a global's profit.
@@ -70,6 +77,9 @@ struct GlobalKnapsack {
   std::vector<long long> w, p;
   IntVar load;
   int profit;  // index into iv, -1 when the profit is a constant
+  // Integer counts expanded into 0/1 items: those items with their weights
+  // and profits, in place of items, w and p.
+  BoolVarArgs bits;
 };
 std::vector<GlobalKnapsack> recordedGlobals;
 
@@ -96,16 +106,54 @@ bool readRow(const ConExpr& ce, bool equality, Row& row) {
   return true;
 }
 
+// A clause (literals pos, negated literals neg) as the row
+// -sum pos + sum neg <= |neg| - 1; false when a constant literal satisfies it
+// or an argument has another shape.
+bool clauseRow(const std::vector<AST::Node*>& pos, const std::vector<AST::Node*>& neg, Row& row) {
+  row.equality = false;
+  row.clause = true;
+  row.terms.clear();
+  row.rhs = -1;
+  for (int sign : {-1, 1}) {
+    for (AST::Node* lit : sign < 0 ? pos : neg) {
+      if (lit->isBoolVar()) {
+        row.terms.push_back({true, lit->getBoolVar(), sign});
+        if (sign > 0) ++row.rhs;
+      } else if (lit->isBool()) {
+        if (lit->getBool() == (sign < 0)) return false;  // a true literal
+      } else {
+        return false;
+      }
+    }
+  }
+  return !row.terms.empty();
+}
+
+// bool_clause(pos, neg).
+bool readClause(const ConExpr& ce, bool, Row& row) {
+  if (ce.size() != 2 || !ce[0]->isArray() || !ce[1]->isArray()) return false;
+  return clauseRow(ce[0]->getArray()->a, ce[1]->getArray()->a, row);
+}
+
+// array_bool_or(as, r) with r true; reified ones say nothing on their own.
+bool readOr(const ConExpr& ce, bool, Row& row) {
+  if (ce.size() != 2 || !ce[0]->isArray() || !ce[1]->isBool() || !ce[1]->getBool()) return false;
+  return clauseRow(ce[0]->getArray()->a, {}, row);
+}
+
 // The wrapped posters, indexed by the K of recordingPoster<K>.
 struct Wrapped {
   const char* name;
   bool equality;
   Registry::poster original;
+  bool (*read)(const ConExpr&, bool, Row&);
 };
-Wrapped wrapped[] = {{"int_lin_le", false, nullptr},
-                     {"int_lin_eq", true, nullptr},
-                     {"bool_lin_le", false, nullptr},
-                     {"bool_lin_eq", true, nullptr}};
+Wrapped wrapped[] = {{"int_lin_le", false, nullptr, &readRow},
+                     {"int_lin_eq", true, nullptr, &readRow},
+                     {"bool_lin_le", false, nullptr, &readRow},
+                     {"bool_lin_eq", true, nullptr, &readRow},
+                     {"bool_clause", false, nullptr, &readClause},
+                     {"array_bool_or", false, nullptr, &readOr}};
 
 // Whether a row can wait for the finder: variables in it, its constant
 // within int, and annotations that are atoms (the propagation level, kept)
@@ -129,10 +177,10 @@ bool deferrable(const Row& row, AST::Node* ann, std::vector<std::string>& atoms)
 template <int K>
 void recordingPoster(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
   Row row;
-  if (readRow(ce, wrapped[K].equality, row)) {
+  if (wrapped[K].read(ce, wrapped[K].equality, row)) {
     Deferral d;
     d.poster = K;
-    d.deferred = deferrable(row, ann, d.atoms);
+    d.deferred = !row.clause && deferrable(row, ann, d.atoms);
     recordedRows.push_back(std::move(row));
     recordedDeferrals.push_back(std::move(d));
     if (recordedDeferrals.back().deferred) return;
@@ -164,13 +212,101 @@ void postRow(FlatZincSpace& fg, const Row& row, const Deferral& d) {
   wrapped[d.poster].original(fg, ce, ann);
 }
 
-// twinsieve_knapsack(w, p, x, W, P): W = sum w*x, P = sum p*x, x within 0..1.
+
+// Integer counts of the knapsack global are expanded into at most this many
+// 0/1 items in total; beyond, the global is the linear decomposition.
+constexpr long long maxExpandedBits = 1LL << 20;
+
+// The coefficients of the 0/1 items that stand for a count 0..u:
+// 1, 2, ..., 2^(k-1) and the rest u - (2^k - 1) when it is not 0. They add up
+// to u, so the items' LP box is the count's interval and the relaxation bound
+// is the same as over the count itself.
+std::vector<long long> expansionOf(long long u) {
+  std::vector<long long> c;
+  long long sum = 0;
+  for (long long v = 1; sum + v <= u; v *= 2) {
+    c.push_back(v);
+    sum += v;
+  }
+  if (sum < u) c.push_back(u - sum);
+  return c;
+}
+
+// The knapsack global over counts x >= 0 (MiniZinc's definition): each count
+// becomes 0/1 items channelled to it, x = sum c*b, on which the propagator
+// runs with weights w*c and profits p*c. The rest item, when there is one, is
+// taken exactly when x >= 2^k, so that every count has one expansion only
+// and an assigned count assigns its items (all-solution runs count counts,
+// not expansions). False, with the reason in globalNote, when the expansion
+// would pass the limits; the caller posts the decomposition then.
+bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const IntVarArgs& x,
+                  IntVar load, IntVar profit, IntPropLevel ipl, GlobalKnapsack& g) {
+  long long bits = 0, wSum = 0, pSum = 0;
+  for (int i = 0; i < x.size(); ++i) {
+    const long long u = std::max(0, x[i].max());
+    bits += static_cast<long long>(expansionOf(u).size());
+    wSum += std::abs(static_cast<long long>(w[i])) * u;
+    pSum += std::abs(static_cast<long long>(p[i])) * u;
+    if (bits > maxExpandedBits || wSum > Int::Limits::max || pSum > Int::Limits::max) {
+      globalNote = bits > maxExpandedBits ? "expansion of the counts beyond its item limit"
+                                          : "sums of the counts beyond Gecode's integer limits";
+      return false;
+    }
+  }
+  for (int i = 0; i < x.size(); ++i) rel(s, x[i], IRT_GQ, 0);
+  if (s.failed()) return true;
+  BoolVarArgs b;
+  IntArgs wb, pb;
+  for (int i = 0; i < x.size(); ++i) {
+    const std::vector<long long> c = expansionOf(x[i].max());
+    if (c.empty()) continue;  // x = 0
+    BoolVarArgs xb(static_cast<int>(c.size()));
+    IntArgs ca(static_cast<int>(c.size()));
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      xb[static_cast<int>(k)] = BoolVar(s, 0, 1);
+      ca[static_cast<int>(k)] = static_cast<int>(c[k]);
+    }
+    linear(s, ca, xb, IRT_EQ, x[i]);
+    long long binary = 0;  // 2^k - 1: the sum of the power coefficients
+    for (std::size_t k = 0; k < c.size() && c[k] == binary + 1; ++k) binary += c[k];
+    if (binary < x[i].max()) rel(s, x[i], IRT_GQ, static_cast<int>(binary + 1), xb[xb.size() - 1]);
+    for (std::size_t k = c.size(); k-- > 0;) {  // larger parts first: the branching keeps this order
+      b << xb[static_cast<int>(k)];
+      wb << static_cast<int>(w[i] * c[k]);
+      pb << static_cast<int>(p[i] * c[k]);
+    }
+    ++expandedCounts;
+  }
+  expandedBits += b.size();
+  knapsack(s, wb, pb, b, load, profit, ipl);
+  g.bits = b;
+  g.w.assign(wb.begin(), wb.end());
+  g.p.assign(pb.begin(), pb.end());
+  return true;
+}
+
+// W and P are functions of the items, as in MiniZinc's decomposition, which
+// marks them defined there: so marked, Gecode's default search leaves them
+// to the end instead of enumerating their values (when its table of marks
+// has the layout it fills, two entries per variable).
+void markDefined(FlatZincSpace& s, AST::Node* sum) {
+  if (!sum->isIntVar()) return;
+  const std::size_t i = static_cast<std::size_t>(sum->getIntVar());
+  if (s.iv_introduced.size() != 2 * static_cast<std::size_t>(s.iv.size())) return;
+  s.iv_introduced[2 * i] = true;
+  s.iv_introduced[2 * i + 1] = true;
+}
+
+// twinsieve_knapsack(w, p, x, W, P): W = sum w*x, P = sum p*x, x >= 0 (0/1
+// items, or counts expanded into 0/1 items).
 void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
   if (ce.size() != 5) throw Error("twinsieve_knapsack", "expects five arguments");
   IntArgs w = s.arg2intargs(ce[0]);
   IntArgs p = s.arg2intargs(ce[1]);
   IntVar load = s.arg2IntVar(ce[3]);
   IntVar profit = s.arg2IntVar(ce[4]);
+  markDefined(s, ce[3]);
+  markDefined(s, ce[4]);
   int singleInt = -1;
   if (s.isBoolArray(ce[2], singleInt) && singleInt == -1) {
     BoolVarArgs x = s.arg2boolvarargs(ce[2]);
@@ -181,9 +317,26 @@ void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
     IntVarArgs x = s.arg2intvarargs(ce[2]);
     if (w.size() != x.size() || p.size() != x.size())
       throw Error("twinsieve_knapsack", "weights, profits and items differ in length");
-    for (int i = 0; i < x.size(); ++i)
-      if (x[i].min() < 0 || x[i].max() > 1)
-        throw Error("twinsieve_knapsack", "item variables must have domains within 0..1");
+    bool zeroOne = true;
+    for (int i = 0; i < x.size(); ++i) zeroOne = zeroOne && x[i].min() >= 0 && x[i].max() <= 1;
+    if (!zeroOne) {
+      GlobalKnapsack g;
+      g.load = load;
+      g.profit = ce[4]->isIntVar() ? ce[4]->getIntVar() : -1;
+      if (postExpanded(s, w, p, x, load, profit, s.ann2ipl(ann), g)) {
+        ++globalKnapsacks;
+        if (g.bits.size() > 0) recordedGlobals.push_back(std::move(g));
+      } else {
+        // MiniZinc's decomposition of the global.
+        for (int i = 0; i < x.size(); ++i) rel(s, x[i], IRT_GQ, 0);
+        linear(s, w, x, IRT_EQ, load, s.ann2ipl(ann));
+        linear(s, p, x, IRT_EQ, profit, s.ann2ipl(ann));
+        rel(s, load, IRT_GQ, 0);
+        rel(s, profit, IRT_GQ, 0);
+        ++globalsDecomposed;
+      }
+      return;
+    }
     knapsack(s, w, p, x, load, profit, s.ann2ipl(ann));
   }
   ++globalKnapsacks;
@@ -362,8 +515,9 @@ void installPosters() {
   Registry& reg = registry();
   PosterMap& map = reg.*registryMap(RegistryMapTag());
   static const Registry::poster wrappers[] = {&recordingPoster<0>, &recordingPoster<1>,
-                                              &recordingPoster<2>, &recordingPoster<3>};
-  for (int k = 0; k < 4; ++k) {
+                                              &recordingPoster<2>, &recordingPoster<3>,
+                                              &recordingPoster<4>, &recordingPoster<5>};
+  for (int k = 0; k < 6; ++k) {
     auto it = map.find(wrapped[k].name);
     if (it == map.end() || it->second == wrappers[k]) continue;
     wrapped[k].original = it->second;
@@ -374,26 +528,126 @@ void installPosters() {
 
 namespace {
 
-// The finder proper; posts the item branching too when asked.
-KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
-  KnapsackCounts counts;
-  counts.global = globalKnapsacks;
-  std::vector<Row>& rows = recordedRows;
-  if (!enabled) return counts;
+// The finder's limits. A row pairs with a profit when it shares at least
+// minSharedItems of the profit's items and at least half of them (a
+// threshold's rows, in addition, have at least half of their own items among
+// the threshold's): rows over other items belong to another knapsack. Each
+// threshold row gives a knapsack of its own, at most maxThresholdKnapsacks of
+// them, found among the maxThresholdCandidates longest threshold rows. Rows
+// and clauses join the LP beside the rows while the LP's matrix (rows times
+// items, dense as multiknapsack takes it) stays within maxLpCells.
+constexpr long long minSharedItems = 2;
+constexpr long long maxThresholdKnapsacks = 4;
+constexpr std::size_t maxThresholdCandidates = 64;
+constexpr long long maxLpCells = 1LL << 22;
+
+using ItemRow = std::vector<std::pair<long long, long long>>;  // (item key, coefficient)
+
+// A row over 0/1 items in the form items <= rhs; an equality row gives two.
+struct LeRow {
+  ItemRow items;
+  long long rhs;
+  std::size_t source;  // index of the model's row
+  bool clause;
+  bool equalityHalf;
+};
+
+// The one test of whether a row says anything over the 0/1 box: its largest
+// load (the positive coefficients) passes the right-hand side.
+bool canBind(const ItemRow& items, long long rhs) {
+  long long most = 0;
+  for (const auto& kc : items)
+    if (kc.second > 0) most += kc.second;
+  return most > rhs;
+}
+
+bool withinIntLimits(long long v) { return v >= Int::Limits::min && v <= Int::Limits::max; }
+
+// An equality c*v + a.y = rhs over 0/1 items y and one integer variable v
+// other than the objective, c = ±1 (a sum the model names, e.g. its value):
+// a.y = rhs - c*v, so v's bounds bound a.y to lo..hi. False for other rows.
+bool definedSum(FlatZincSpace& fg, const Row& row, int objective, ItemRow& items, long long& lo,
+                long long& hi) {
+  if (!row.equality) return false;
+  Row rest{true, {}, row.rhs};
+  int defined = -1;
+  long long c = 0;
+  for (const Term& t : row.terms) {
+    long long key = 0;
+    if (itemKey(fg, t, objective, key)) {
+      rest.terms.push_back(t);
+    } else if (!t.isBool && defined < 0 && t.index != objective && (t.coef == 1 || t.coef == -1)) {
+      defined = t.index;
+      c = t.coef;
+    } else {
+      return false;
+    }
+  }
+  if (defined < 0 || !itemRow(fg, rest, objective, items) || items.empty()) return false;
+  const IntVar v = fg.iv[defined];
+  lo = row.rhs - (c > 0 ? v.max() : -static_cast<long long>(v.min()));
+  hi = row.rhs - (c > 0 ? v.min() : -static_cast<long long>(v.max()));
+  return true;
+}
+
+// The model's rows over 0/1 items as <= rows, coefficients and right-hand
+// sides within Gecode's int (as multiknapsack takes them): an equality gives
+// two, a named sum the two its variable's bounds give.
+std::vector<LeRow> lessRows(FlatZincSpace& fg, const std::vector<Row>& rows, int objective,
+                            long long& beyondLimits) {
+  std::vector<LeRow> out;
+  auto fits = [](const ItemRow& items, long long rhs) {
+    bool ok = withinIntLimits(rhs) && withinIntLimits(-rhs);
+    for (const auto& kc : items) ok = ok && withinIntLimits(kc.second) && withinIntLimits(-kc.second);
+    return ok;
+  };
+  auto negated = [](ItemRow items) {
+    for (auto& kc : items) kc.second = -kc.second;
+    return items;
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    ItemRow items;
+    long long lo = 0, hi = 0;
+    if (itemRow(fg, rows[r], objective, items) && !items.empty()) {
+      if (!fits(items, rows[r].rhs)) {
+        ++beyondLimits;
+        continue;
+      }
+      out.push_back({items, rows[r].rhs, r, rows[r].clause, rows[r].equality});
+      if (rows[r].equality) out.push_back({negated(items), -rows[r].rhs, r, false, true});
+    } else if (definedSum(fg, rows[r], objective, items, lo, hi)) {
+      // A bound at Gecode's own limits says nothing: no count for it.
+      if (fits(items, hi)) out.push_back({items, hi, r, false, false});
+      if (fits(items, lo)) out.push_back({negated(items), -lo, r, false, false});
+    }
+  }
+  return out;
+}
+
+// What a knapsack maximises: profit.items with the propagator's profit
+// variable standing for their sum.
+struct Profit {
+  const char* route = "";   // "finder" (the objective) or "threshold"
+  bool objective = false;
+  ItemRow items;            // (item key, profit)
+  std::size_t source = 0;   // the threshold's row; rows.size() for the objective
+  std::size_t definition = 0;  // objective: the row that defines it
+  long long offset = 0;     // objective: propagator profit = sense*obj - offset
+  long long sense = 1;
+  long long threshold = 0;  // threshold: profit >= threshold
+  bool fixed = false;       // threshold from an equality: profit = threshold
+};
+
+// The objective's definition c*obj + sum a*y = rhs over 0/1 items y, c = ±1:
+// obj = c*rhs - c*(a.y). Maximised, the propagator's profit is obj - c*rhs
+// with profits -c*a; minimised, its negation. False with the reason in note.
+bool objectiveProfit(FlatZincSpace& fg, const std::vector<Row>& rows, Profit& out, const char*& note) {
   if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) {
-    counts.finderNote = "no integer objective";
-    return counts;
+    note = "no integer objective nor threshold row";
+    return false;
   }
   const int objective = fg.optVar();
   const long long sense = fg.method() == FlatZincSpace::MAX ? 1 : -1;
-
-  // The objective's definition c*obj + sum a*y = rhs over 0/1 items y, c = ±1:
-  // obj = c*rhs - c*(a.y). Maximised, the propagator's profit is obj - c*rhs
-  // with profits -c*a; minimised, its negation.
-  std::vector<std::pair<long long, long long>> profit;  // (item key, profit)
-  long long offset = 0;                                  // propagator profit = sense*obj - offset
-  bool defined = false;
-  std::size_t objectiveRow = 0;
   for (const Row& row : rows) {
     if (!row.equality) continue;
     long long c = 0;
@@ -408,153 +662,277 @@ KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
       }
     }
     if (seen != 1 || (c != 1 && c != -1)) continue;
-    std::vector<std::pair<long long, long long>> items;
+    ItemRow items;
     if (!itemRow(fg, rest, objective, items) || items.empty()) continue;
-    profit.clear();
-    for (const auto& ka : items) profit.push_back({ka.first, -c * ka.second * sense});
-    offset = sense * c * row.rhs;
-    defined = true;
-    objectiveRow = static_cast<std::size_t>(&row - rows.data());
-    break;
+    out.route = "finder";
+    out.objective = true;
+    out.items.clear();
+    for (const auto& ka : items) out.items.push_back({ka.first, -c * ka.second * sense});
+    out.source = rows.size();
+    out.definition = static_cast<std::size_t>(&row - rows.data());
+    out.offset = sense * c * row.rhs;
+    out.sense = sense;
+    if (!withinIntLimits(out.offset)) {
+      note = "objective offset beyond Gecode's integer limits";
+      return false;
+    }
+    return true;
   }
-  if (!defined) {
-    counts.finderNote = "objective is no linear sum of 0/1 variables";
-    return counts;
-  }
-  // Profits of either sign: the relaxation complements the items it needs
-  // to. Their positive and negative sums bound the propagator's profit.
-  long long profitMax = 0, profitMin = 0;
-  for (const auto& kp : profit) (kp.second > 0 ? profitMax : profitMin) += kp.second;
-  if (profitMax > Int::Limits::max || profitMin < Int::Limits::min) {
-    counts.finderNote = "objective range beyond Gecode's integer limits";
-    return counts;
-  }
+  note = "objective is no linear sum of 0/1 variables";
+  return false;
+}
 
-  // The <= rows over (mostly) the objective's items that can bind: their
-  // largest load (the positive weights) passes the capacity. Weights of either
-  // sign, so ">=" rows (negated by MiniZinc) count too. Every weight and the
-  // capacity within Gecode's int, as multiknapsack takes them.
+// Threshold rows: a <= row whose negative coefficients outweigh its positive
+// ones, -q.x <= -t, is q.x >= t (MiniZinc writes ">=" rows so); an equality
+// row gives one such half. Clauses are side rows only.
+std::vector<Profit> thresholdProfits(const std::vector<LeRow>& le) {
+  std::vector<Profit> out;
+  for (const LeRow& r : le) {
+    if (r.clause) continue;
+    long long pos = 0, neg = 0;
+    for (const auto& kc : r.items) (kc.second > 0 ? pos : neg) += kc.second;
+    if (-neg <= pos || !canBind(r.items, r.rhs)) continue;
+    Profit pr;
+    pr.route = "threshold";
+    for (const auto& kc : r.items) pr.items.push_back({kc.first, -kc.second});
+    pr.source = r.source;
+    pr.threshold = -r.rhs;
+    pr.fixed = r.equalityHalf;
+    out.push_back(std::move(pr));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Profit& a, const Profit& b) {
+    return a.items.size() > b.items.size();
+  });
+  if (out.size() > maxThresholdCandidates) out.resize(maxThresholdCandidates);
+  return out;
+}
+
+// The profit's sums of positive and of negative profits, the range of the
+// propagator's profit; false beyond Gecode's int.
+bool profitRange(const Profit& pr, long long& lo, long long& hi) {
+  lo = hi = 0;
+  for (const auto& kp : pr.items) {
+    if (!withinIntLimits(kp.second)) return false;
+    (kp.second > 0 ? hi : lo) += kp.second;
+  }
+  return withinIntLimits(lo) && withinIntLimits(hi);
+}
+
+// The rows of one knapsack: the <= rows that pair with the profit (its
+// capacity rows) and the rows and clauses over its items that do not (side
+// rows, for the LP).
+struct Selection {
+  std::vector<const LeRow*> capacity, side;
+};
+
+Selection selectRows(const Profit& pr, const std::vector<LeRow>& le) {
+  std::map<long long, int> inProfit;
+  for (const auto& kp : pr.items) inProfit.emplace(kp.first, 0);
+  const long long nProfit = static_cast<long long>(pr.items.size());
+  Selection sel;
+  std::map<long long, int> known = inProfit;  // the knapsack's items so far
+  std::vector<const LeRow*> rest;
+  for (const LeRow& r : le) {
+    if (r.source == pr.source || !canBind(r.items, r.rhs)) continue;
+    long long shared = 0;
+    for (const auto& kc : r.items) shared += inProfit.count(kc.first);
+    const bool pairs = !r.clause && shared >= minSharedItems && 2 * shared >= nProfit &&
+                       (pr.objective || 2 * shared >= static_cast<long long>(r.items.size()));
+    if (pairs) {
+      sel.capacity.push_back(&r);
+      for (const auto& kc : r.items) known.emplace(kc.first, 0);
+    } else {
+      rest.push_back(&r);
+    }
+  }
+  const long long items = static_cast<long long>(known.size());
+  for (const LeRow* r : rest) {
+    if (static_cast<long long>(sel.capacity.size() + sel.side.size() + 1) * items > maxLpCells) break;
+    bool inside = true;
+    for (const auto& kc : r->items) inside = inside && known.count(kc.first);
+    if (inside) sel.side.push_back(r);
+  }
+  return sel;
+}
+
+// Posts one knapsack: the propagator on the profit and its rows, the LP's
+// surrogate over the rows and side rows, and the item branching when asked.
+// profitVar equals sum profit*x in every solution (the caller sees to it).
+void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr,
+               const Selection& sel, IntVar profitVar, bool branching, KnapsackCounts& counts) {
   std::map<long long, int> column;  // item key -> position in x
   std::vector<long long> keys;
-  for (const auto& kp : profit) {
-    column.emplace(kp.first, static_cast<int>(keys.size()));
-    keys.push_back(kp.first);
-  }
-  const long long nObjective = static_cast<long long>(keys.size());
-  std::vector<std::vector<std::pair<long long, long long>>> found;
-  std::vector<long long> capacity;
-  std::vector<std::size_t> foundRow;
-  for (const Row& row : rows) {
-    if (row.equality) continue;
-    std::vector<std::pair<long long, long long>> items;
-    if (!itemRow(fg, row, objective, items)) continue;
-    long long shared = 0, loadMax = 0;
-    bool fits = row.rhs >= Int::Limits::min && row.rhs <= Int::Limits::max;
-    for (const auto& kw : items) {
-      if (kw.second > 0) loadMax += kw.second;
-      fits = fits && kw.second >= Int::Limits::min && kw.second <= Int::Limits::max;
-      if (column.count(kw.first) && column.at(kw.first) < nObjective) ++shared;
-    }
-    if (!fits || loadMax <= row.rhs) continue;
-    if (shared < 2 || 2 * shared < nObjective) continue;
-    found.push_back(std::move(items));
-    foundRow.push_back(static_cast<std::size_t>(&row - rows.data()));
-    capacity.push_back(row.rhs);
-  }
-  if (found.empty()) {
-    counts.finderNote = "no <= row over the objective's variables";
-    return counts;
-  }
-  for (const auto& items : found)
-    for (const auto& kw : items)
-      if (!column.count(kw.first)) {
-        column.emplace(kw.first, static_cast<int>(keys.size()));
-        keys.push_back(kw.first);
-      }
-
-  if (offset < Int::Limits::min || offset > Int::Limits::max) {
-    counts.finderNote = "objective offset beyond Gecode's integer limits";
-    return counts;
-  }
+  auto add = [&](const ItemRow& items) {
+    for (const auto& kc : items)
+      if (column.emplace(kc.first, static_cast<int>(keys.size())).second) keys.push_back(kc.first);
+  };
+  add(pr.items);
+  for (const LeRow* r : sel.capacity) add(r->items);
   const int n = static_cast<int>(keys.size());
   const BoolVarArgs x = itemVars(fg, keys);
-  IntVar objectiveVar = fg.iv[objective];
-  IntVar profitVar = objectiveVar;
-  if (sense != 1 || offset != 0) {
-    profitVar = IntVar(fg, static_cast<int>(profitMin), static_cast<int>(profitMax));
-    // sense*obj - P = offset, an identity of the model's own definition.
-    linear(fg, IntArgs({static_cast<int>(sense), -1}), IntVarArgs({objectiveVar, profitVar}),
-           IRT_EQ, static_cast<int>(offset));
-  }
   std::vector<long long> p(n, 0);
-  for (const auto& kp : profit) p[column.at(kp.first)] = kp.second;
+  for (const auto& kp : pr.items) p[column.at(kp.first)] = kp.second;
+  auto dense = [&](const LeRow& r) {
+    std::vector<long long> w(n, 0);
+    for (const auto& kw : r.items) w[column.at(kw.first)] = kw.second;
+    return w;
+  };
 
-  const int m = static_cast<int>(found.size());
+  const int m = static_cast<int>(sel.capacity.size());
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-  const bool multi = m > 1;
+  const int sides = static_cast<int>(sel.side.size());
+  const bool multi = m + sides > 1;
 #else
-  const bool multi = false;  // built without CLP: one relaxation per row
+  const int sides = 0;       // built without CLP: no LP, one relaxation per row
+  const bool multi = false;
 #endif
-  if (m == 1 && replaceRows(fg, foundRow[0], objectiveRow, found[0], column, x, p, capacity[0],
-                            profitVar, counts)) {
-    counts.foundSingle = 1;
-  } else if (!multi) {
-    for (int i = 0; i < m; ++i) {
-      std::vector<long long> w(n, 0);
-      for (const auto& kw : found[i]) w[column.at(kw.first)] = kw.second;
-      knapsackRelaxation(fg, w, p, x, capacity[i], profitVar);
-    }
-    counts.foundSingle = m;
-  } else {
+  // The objective's one row, a plain <= row of the model: it and the
+  // objective's definition may become the knapsack propagator alone.
+  // With side rows the LP's surrogate is posted below all the same.
+  const bool single = pr.objective && m == 1 && !rows[sel.capacity[0]->source].equality &&
+                      !rows[sel.capacity[0]->source].clause;
+  if (single && replaceRows(fg, sel.capacity[0]->source, pr.definition, sel.capacity[0]->items,
+                            column, x, p, sel.capacity[0]->rhs, profitVar, counts)) {
+    if (!multi) counts.foundSingle += 1;
+  } else if (!multi || sides > 0) {
+    // One relaxation per row; with side rows the LP's surrogate comes below.
+    for (int i = 0; i < m; ++i)
+      knapsackRelaxation(fg, dense(*sel.capacity[i]), p, x, sel.capacity[i]->rhs, profitVar);
+    if (!multi) counts.foundSingle += m;
+  }
+  // One capacity row: the knapsack heuristic's root solution (the brancher
+  // checks it against the side rows too); several: multiknapsack's own.
+  if (pr.objective && m == 1) {
+    const std::vector<long long> w = dense(*sel.capacity[0]);
+    postRoot(fg, x, w, p, sel.capacity[0]->rhs, "finder", counts);
+    counts.countRowLambda = knapsackCardinalityRow(fg, w, p, x, sel.capacity[0]->rhs, profitVar,
+                                                   counts.root[0] ? counts.rootProfit : LLONG_MIN);
+  }
+  if (multi) {
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-    IntArgs pa(n), wa(m * n), ba(m);
+    const int rowsInLp = m + sides;
+    IntArgs pa(n), wa(rowsInLp * n), ba(rowsInLp);
     for (int j = 0; j < n; ++j) pa[j] = static_cast<int>(p[j]);
-    for (int i = 0; i < m; ++i) {
-      for (int j = 0; j < n; ++j) wa[i * n + j] = 0;
-      for (const auto& kw : found[i]) wa[i * n + column.at(kw.first)] = static_cast<int>(kw.second);
-      ba[i] = static_cast<int>(capacity[i]);
+    for (int i = 0; i < rowsInLp; ++i) {
+      const LeRow& r = i < m ? *sel.capacity[i] : *sel.side[i - m];
+      const std::vector<long long> w = dense(r);
+      for (int j = 0; j < n; ++j) wa[i * n + j] = static_cast<int>(w[j]);
+      ba[i] = static_cast<int>(r.rhs);
     }
-    // The model posts the rows and the objective's definition already.
+    // The model posts the rows and the profit's definition already; the
+    // side rows get no relaxation of their own (they are short or few of
+    // the items), only their share of the surrogate.
     MultiknapsackOptions options;
     // When the finder steers the search: a first solution and the LP solved
     // again in the tree; the count branching (options.cardinality) measured slower.
-    options.firstSolution = branching, options.refreshStep = branching ? 20 : 0, options.refreshCount = 3;
+    // The first solution's second alternative asks for a better profit: only
+    // where the profit is the objective, never in a satisfaction search.
+    options.firstSolution = branching && pr.objective && m > 1;
+    options.refreshStep = branching ? 20 : 0, options.refreshCount = 3;
     options.sums = false;
+    options.rowPropagators = sides == 0;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
-    counts.foundMulti = 1;
+    counts.foundMulti += 1;
+    counts.sideRows += sides;
 #endif
   }
-  counts.foundRows = m;
-  if (m == 1) {
-    std::vector<long long> w(n, 0);
-    for (const auto& kw : found[0]) w[column.at(kw.first)] = kw.second;
-    postRoot(fg, x, w, p, capacity[0], "finder", counts);
-    counts.countRowLambda = knapsackCardinalityRow(
-        fg, w, p, x, capacity[0], profitVar, counts.root[0] ? counts.rootProfit : LLONG_MIN);
-  }
-  if (branching) {
-    std::vector<std::vector<long long>> w(static_cast<std::size_t>(m), std::vector<long long>(n, 0));
-    for (int i = 0; i < m; ++i)
-      for (const auto& kw : found[i]) w[i][column.at(kw.first)] = kw.second;
+  counts.foundRows += m;
+  if (branching && counts.branching[0] == '\0') {
+    std::vector<std::vector<long long>> w;
+    std::vector<long long> capacity;
+    for (const LeRow* r : sel.capacity) {
+      w.push_back(dense(*r));
+      capacity.push_back(r->rhs);
+    }
     postItemBranching(fg, x, p, w, capacity);
-    counts.branching = "finder";
+    counts.branching = pr.route;
   }
+}
+
+// The finder proper: the objective's knapsack and the thresholds'; posts the
+// item branching for the first of them when asked.
+KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
+  KnapsackCounts counts;
+  counts.global = globalKnapsacks;
+  // The rows stay recorded, their deferrals beside them, until every
+  // deferred one not replaced is posted after the finder.
+  const std::vector<Row>& rows = recordedRows;
+  if (!enabled) return counts;
+  Profit objective;
+  const char* objectiveNote = "";
+  const bool hasObjective = objectiveProfit(fg, rows, objective, objectiveNote);
+  const int objectiveVar = hasObjective ? fg.optVar() : -1;
+  const std::vector<LeRow> le = lessRows(fg, rows, objectiveVar, counts.rowsBeyondLimits);
+
+  std::vector<Profit> profits;
+  long long lo = 0, hi = 0;
+  if (hasObjective) {
+    if (profitRange(objective, lo, hi)) profits.push_back(objective);
+    else objectiveNote = "objective range beyond Gecode's integer limits";
+  }
+  for (Profit& t : thresholdProfits(le)) {
+    if (!profitRange(t, lo, hi)) ++counts.rowsBeyondLimits;
+    else if (t.threshold <= hi) profits.push_back(std::move(t));
+  }
+  for (const Profit& pr : profits) {
+    if (!pr.objective && counts.thresholdRows >= maxThresholdKnapsacks) break;
+    const Selection sel = selectRows(pr, le);
+    if (sel.capacity.empty()) continue;
+    profitRange(pr, lo, hi);
+    IntVar profitVar;
+    if (pr.objective) {
+      IntVar objectiveIv = fg.iv[objectiveVar];
+      profitVar = objectiveIv;
+      if (pr.sense != 1 || pr.offset != 0) {
+        profitVar = IntVar(fg, static_cast<int>(lo), static_cast<int>(hi));
+        // sense*obj - P = offset, an identity of the model's own definition.
+        linear(fg, IntArgs({static_cast<int>(pr.sense), -1}), IntVarArgs({objectiveIv, profitVar}),
+               IRT_EQ, static_cast<int>(pr.offset));
+      }
+    } else if (pr.fixed) {
+      // The model's equality row holds the sum at the threshold.
+      profitVar = IntVar(fg, static_cast<int>(pr.threshold), static_cast<int>(pr.threshold));
+    } else {
+      profitVar = IntVar(fg, static_cast<int>(std::max(lo, pr.threshold)), static_cast<int>(hi));
+      IntArgs q(static_cast<int>(pr.items.size()));
+      std::vector<long long> keys;
+      for (std::size_t j = 0; j < pr.items.size(); ++j) {
+        q[static_cast<int>(j)] = static_cast<int>(pr.items[j].second);
+        keys.push_back(pr.items[j].first);
+      }
+      linear(fg, q, itemVars(fg, keys), IRT_EQ, profitVar);
+      if (fg.failed()) break;
+    }
+    if (!pr.objective) ++counts.thresholdRows;
+    postFound(fg, rows, pr, sel, profitVar, branching, counts);
+    if (fg.failed()) break;
+  }
+  if (counts.foundRows == 0)
+    counts.finderNote = !profits.empty()            ? "no <= row over the profit's variables"
+                        : counts.rowsBeyondLimits > 0 ? "rows beyond Gecode's integer limits"
+                        : objectiveNote[0] != '\0'    ? objectiveNote
+                                                      : "no objective or threshold row over 0/1 variables";
   return counts;
 }
 
-// The global whose profit is the objective, its items' keys and its profits
+// The global whose profit is the objective, its items and its profits
 // oriented to maximisation; null when there is none or an item is constant.
 const GlobalKnapsack* objectiveGlobal(FlatZincSpace& fg, const std::vector<GlobalKnapsack>& globals,
-                                      std::vector<long long>& keys, std::vector<long long>& p) {
+                                      BoolVarArgs& x, std::vector<long long>& p) {
   if (fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0) return nullptr;
   const long long sense = fg.method() == FlatZincSpace::MAX ? 1 : -1;
   for (const GlobalKnapsack& g : globals) {
     if (g.profit != fg.optVar()) continue;
-    keys.clear();
-    for (const Term& t : g.items) {
-      long long key = 0;
-      if (!itemKey(fg, t, -1, key)) return nullptr;
-      keys.push_back(key);
+    if (g.bits.size() > 0) {
+      x = g.bits;
+    } else {
+      std::vector<long long> keys;
+      for (const Term& t : g.items) {
+        long long key = 0;
+        if (!itemKey(fg, t, -1, key)) return nullptr;
+        keys.push_back(key);
+      }
+      x = itemVars(fg, keys);
     }
     p.resize(g.p.size());
     for (std::size_t j = 0; j < p.size(); ++j) p[j] = sense * g.p[j];
@@ -575,16 +953,20 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool
   replacing = replace;
   KnapsackCounts counts = findRows(fg, enabled, branching);
   postDeferredRows(fg);
+  counts.expandedItems = expandedCounts;
+  counts.expandedBits = expandedBits;
+  counts.globalDecomposed = globalsDecomposed;
+  counts.globalNote = globalNote;
   const bool globalRoot = root && counts.root[0] == '\0';
   const bool globalBranching = branching && counts.branching[0] == '\0';
   if (!globalRoot && !globalBranching) return counts;
   // The objective is a knapsack global's profit: its items, by the global's
   // weights and profits, oriented to maximisation. Its root solution uses the
   // capacity the load has after the root propagation.
-  std::vector<long long> keys, p;
-  const GlobalKnapsack* g = objectiveGlobal(fg, globals, keys, p);
+  BoolVarArgs x;
+  std::vector<long long> p;
+  const GlobalKnapsack* g = objectiveGlobal(fg, globals, x, p);
   if (!g) return counts;
-  const BoolVarArgs x = itemVars(fg, keys);
   if (globalRoot && fg.status() != SS_FAILED) {
     postRoot(fg, x, g->w, p, g->load.max(), "global", counts);
     // The count row needs the profit oriented to maximisation as a variable.
@@ -610,11 +992,19 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "%%%mzn-stat: twinsieveKnapsackFoundSingle=" << counts.foundSingle << "\n"
       << "%%%mzn-stat: twinsieveKnapsackFoundMulti=" << counts.foundMulti << "\n"
       << "%%%mzn-stat: twinsieveKnapsackReplacedRows=" << counts.replacedRows << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackThresholdRows=" << counts.thresholdRows << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackSideRows=" << counts.sideRows << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackExpandedItems=" << counts.expandedItems << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackExpandedBits=" << counts.expandedBits << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackGlobalDecomposed=" << counts.globalDecomposed << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackRowsBeyondLimits=" << counts.rowsBeyondLimits << "\n"
       << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n"
       << "%%%mzn-stat: twinsieveBranching=\"" << (counts.branching[0] ? counts.branching : "none")
       << "\"\n";
   if (counts.finderNote[0] != '\0')
     out << "%%%mzn-stat: twinsieveFinderNote=\"" << counts.finderNote << "\"\n";
+  if (counts.globalNote[0] != '\0')
+    out << "%%%mzn-stat: twinsieveGlobalNote=\"" << counts.globalNote << "\"\n";
   out << "%%%mzn-stat: twinsieveRoot=\"" << (counts.root[0] ? counts.root : "none") << "\"\n"
       << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n"
       << "%%%mzn-stat: twinsieveRootCoreItems=" << counts.rootCore << "\n"

@@ -27,8 +27,15 @@ struct KnapsackCounts {
   long long foundRows = 0;    // <= rows the finder gave to the propagator
   long long foundSingle = 0;  // single-row propagators the finder posted
   long long foundMulti = 0;   // multidimensional propagators the finder posted
-  long long replacedRows = 0; // model rows the knapsack propagator stands for
+  long long replacedRows = 0;    // model rows the knapsack propagator stands for
+  long long thresholdRows = 0;   // rows "profit >= t" (or "= t") the finder used as a profit
+  long long sideRows = 0;        // rows and clauses beside the knapsack rows in the surrogate's LP
+  long long expandedItems = 0;   // integer items of knapsack globals expanded into 0/1 items
+  long long expandedBits = 0;    // the 0/1 items they became
+  long long globalDecomposed = 0;  // knapsack globals left to the linear decomposition
+  long long rowsBeyondLimits = 0;  // rows the finder left out: beyond Gecode's integer limits
   const char* finderNote = "";  // why the finder posted nothing, when it did not
+  const char* globalNote = "";  // why a knapsack global was decomposed, when one was
   const char* branching = "";   // whose items the item branching runs on: "finder", "global"
   const char* root = "";        // whose knapsack gave the root solution: "finder", "global"
   long long rootProfit = 0;     // its profit, as the propagator counts it
@@ -38,7 +45,10 @@ struct KnapsackCounts {
 };
 
 // Looks at the recorded rows of the parsed model and posts the propagator for
-// the <= rows over the objective's 0/1 variables, with the objective as profit.
+// the <= rows over the objective's 0/1 variables, with the objective as profit,
+// and for the <= rows over the 0/1 variables of each threshold row
+// (sum q*x >= t or = t), with q*x as profit and t as its least value; rows and
+// clauses over the same variables join the LP of a multidimensional one.
 // Posts implied constraints only. With branching, also a brancher on the
 // knapsack's items (the finder's, else those of a global whose profit is the
 // objective), ahead of Gecode's default ones: highest profit per weight

@@ -96,11 +96,13 @@ Result minizinc(const std::string& solver, const std::string& model, const std::
   return runCommand(command, "minizinc");
 }
 
-std::string writeData(const mknap::Problem& pr, const std::string& name, long long target = -1) {
+std::string writeData(const mknap::Problem& pr, const std::string& name, long long target = -1,
+                      const std::string& extra = "") {
   const std::string path = workPath(name + ".dzn");
   std::ofstream out(path);
   mknap::writeDzn(out, pr);
   if (target >= 0) out << "target = " << target << ";\n";
+  out << extra;
   return path;
 }
 
@@ -110,10 +112,10 @@ struct Enumeration {
   long long best = std::numeric_limits<long long>::min();  // no feasible point
   std::vector<std::pair<long long, long long>> feasible;  // (profit, solutions it stands for)
 
-  long long countAtLeast(long long target) const {
+  long long countAtLeast(long long target, bool exactly = false) const {
     long long c = 0;
     for (const auto& pm : feasible)
-      if (pm.first >= target) c += pm.second;
+      if (exactly ? pm.first == target : pm.first >= target) c += pm.second;
     return c;
   }
 };
@@ -178,22 +180,35 @@ struct ModelCase {
   const char* flags;     // extra flags for fzn-twinsieve
   const char* branching;  // whose items the item branching must run on
   const char* name;       // test name suffix
+  bool satThreshold;      // the satisfaction version's profit row is the finder's threshold
+  bool satEqual;          // the satisfaction version asks for a profit of exactly target
+  long long expanded;     // integer items of the global expanded into 0/1 items
+  const char* extra;      // more data (dzn text)
 };
 
 const ModelCase modelCases[] = {
-    {"knapsack_global", "knapsack_global_sat", 8, 1, 1, false, 1, false, "", "global", ""},
+    {"knapsack_global", "knapsack_global_sat", 8, 1, 1, false, 1, false, "", "global", "", false, false, 0, ""},
     {"knapsack_global", nullptr, 8, 1, 1, false, 1, false, "-knapsack-branching false", "none",
-     "_branching_off"},
-    {"mknap_global", "mknap_global_sat", 8, 3, 1, false, -1, false, "", "global", ""},
-    {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", ""},
-    {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", ""},
+     "_branching_off", false, false, 0, ""},
+    {"mknap_global", "mknap_global_sat", 8, 3, 1, false, -1, false, "", "global", "", false, false, 0, ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
+    {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
+    {"mknap_sums", "mknap_eq_sat", 8, 3, 1, false, 0, true, "", "finder", "_eq", true, true, 0, ""},
+    {"mknap_sums", "mknap_value_sat", 8, 2, 1, false, 0, true, "", "finder", "_value", true, false, 0,
+     ""},
+    {"mknap_sums_bool", "mknap_bool_sat", 8, 2, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
     {"mknap_sums", nullptr, 8, 3, 1, false, 0, false, "-knapsack-finder false", "none",
-     "_finder_off"},
+     "_finder_off", false, false, 0, ""},
     {"mknap_sums", nullptr, 8, 3, 1, false, 0, true, "-knapsack-branching false", "none",
-     "_branching_off"},
-    {"mknap_sums_bool", nullptr, 8, 2, 1, false, 0, true, "", "finder", ""},
-    {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 0, false, "", "none", ""},
-    {"knapsack_alldiff", "knapsack_alldiff_sat", 5, 1, 1, true, 1, false, "", "global", ""},
+     "_branching_off", false, false, 0, ""},
+    {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 1, false, "", "global", "", false, false,
+     6, ""},
+    {"knapsack_counts", "knapsack_counts_sat", 4, 1, 5, false, 1, false, "", "global", "", false, false,
+     4, "u = 5;\n"},
+    {"knapsack_counts", "knapsack_counts_sat", 5, 1, 3, false, 1, false, "", "global", "_u3", false,
+     false, 5, "u = 3;\n"},
+    {"knapsack_alldiff", "knapsack_alldiff_sat", 5, 1, 1, true, 1, false, "", "global", "", false, false,
+     0, ""},
 };
 
 class Models : public ::testing::TestWithParam<ModelCase> {};
@@ -201,12 +216,13 @@ class Models : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
   const ModelCase& c = GetParam();
   const int seeds = 3;
+  int thresholdSeeds = 0;
   for (int s = 1; s <= seeds; ++s) {
     const std::uint64_t seed = 1000 * c.m + 17 * c.n + s;
     SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
     const mknap::Problem pr = randomProblem(c.n, c.m, seed);
     const Enumeration e = enumerate(pr, c.copies, c.orders);
-    const std::string data = writeData(pr, "case");
+    const std::string data = writeData(pr, "case", -1, c.extra);
 
     const Result ours = minizinc("twinsieve", c.model, data, std::string("-s ") + c.flags);
     const Result gecode = minizinc("gecode", c.model, data);
@@ -218,6 +234,8 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     EXPECT_EQ(ours.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.found ? c.m : 0);
     EXPECT_EQ(ours.text("twinsieveBranching"), std::string("\"") + c.branching + "\"");
+    EXPECT_EQ(ours.stat("twinsieveKnapsackExpandedItems"), c.expanded);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackThresholdRows"), 0);
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found && c.m == 1 ? 1 : 0);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), c.found && c.m > 1 ? 1 : 0);
@@ -233,17 +251,26 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     for (const auto& pm : e.feasible) profits.push_back(pm.first);
     std::sort(profits.rbegin(), profits.rend());
     const long long target = profits[std::min<std::size_t>(profits.size() - 1, c.orders ? 7 : 39)];
-    const std::string satData = writeData(pr, "case_sat", target);
+    const std::string satData = writeData(pr, "case_sat", target, c.extra);
     const Result oursAll = minizinc("twinsieve", c.satModel, satData, "-a -s");
     const Result gecodeAll = minizinc("gecode", c.satModel, satData, "-a");
     ASSERT_EQ(oursAll.status, 0) << oursAll.err;
     ASSERT_EQ(gecodeAll.status, 0) << gecodeAll.err;
     EXPECT_TRUE(oursAll.optimal);  // "==========": the enumeration completed
-    EXPECT_EQ(oursAll.solutions, e.countAtLeast(target)) << "target " << target;
+    EXPECT_EQ(oursAll.solutions, e.countAtLeast(target, c.satEqual)) << "target " << target;
     EXPECT_EQ(gecodeAll.solutions, oursAll.solutions);
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackGlobal"), c.global < 0 ? c.m : c.global);
-    EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), 0);
-    EXPECT_EQ(oursAll.text("twinsieveBranching"), "\"none\"");
+    // A target of 0 (a seed with few packings) is met by every packing: no
+    // threshold then.
+    const bool threshold = c.satThreshold && target > 0;
+    thresholdSeeds += threshold;
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), threshold ? c.m : 0);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackThresholdRows"), threshold ? 1 : 0);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackExpandedItems"), c.expanded);
+    EXPECT_EQ(oursAll.text("twinsieveBranching"), threshold ? "\"threshold\"" : "\"none\"");
+  }
+  if (c.satThreshold) {
+    EXPECT_GT(thresholdSeeds, 0) << "no seed reached the threshold route";
   }
 }
 
@@ -332,6 +359,78 @@ INSTANTIATE_TEST_SUITE_P(Fzn, Parallel, ::testing::ValuesIn(parallelCases),
                                   (info.param.oneCore ? "_one_core" : "");
                          });
 
+// Capital budgeting with conflicting pairs and a clause (budget_pairs):
+// the optimum and the count of choices of value at least a target against
+// Gecode and an enumeration; the pairs and the clause must reach the LP as
+// side rows, beside the budget row, for the objective and for the threshold.
+TEST(SideRows, PairsAndClauseBesideTheBudget) {
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("budget_pairs seed " + std::to_string(seed));
+    const long long n = 10, k = 4;
+    const mknap::Problem pr = randomProblem(n, 1, 500 + seed);
+    kpgen::Rng rng(900 + seed);
+    std::vector<std::pair<long long, long long>> pairs;
+    while (static_cast<long long>(pairs.size()) < k) {
+      long long a = rng.uniform(0, n - 1), b = rng.uniform(0, n - 1);
+      if (a == b) continue;
+      if (a > b) std::swap(a, b);
+      if (std::find(pairs.begin(), pairs.end(), std::make_pair(a, b)) == pairs.end())
+        pairs.push_back({a, b});
+    }
+    std::vector<long long> profits;  // of every feasible choice
+    long long best = std::numeric_limits<long long>::min();
+    for (long long mask = 0; mask < (1LL << n); ++mask) {
+      auto in = [&](long long j) { return (mask >> j) & 1; };
+      long long load = 0, profit = 0;
+      for (long long j = 0; j < n; ++j) {
+        load += pr.w(0, j) * in(j);
+        profit += pr.profit[j] * in(j);
+      }
+      bool ok = load <= pr.capacity[0] && (in(0) || in(1) || !in(2));
+      for (const auto& ab : pairs) ok = ok && !(in(ab.first) && in(ab.second));
+      if (!ok) continue;
+      profits.push_back(profit);
+      best = std::max(best, profit);
+    }
+    std::sort(profits.rbegin(), profits.rend());
+    const long long target = std::max(1LL, profits[std::min<std::size_t>(profits.size() - 1, 39)]);
+    const long long count =
+        std::count_if(profits.begin(), profits.end(), [&](long long v) { return v >= target; });
+    std::ostringstream extra;
+    extra << "k = " << k << ";\npa = [";
+    for (std::size_t c = 0; c < pairs.size(); ++c) extra << (c ? "," : "") << pairs[c].first + 1;
+    extra << "];\npb = [";
+    for (std::size_t c = 0; c < pairs.size(); ++c) extra << (c ? "," : "") << pairs[c].second + 1;
+    extra << "];\n";
+
+    const std::string data = writeData(pr, "pairs", -1, extra.str());
+    const Result ours = minizinc("twinsieve", "budget_pairs", data, "-s");
+    const Result gecode = minizinc("gecode", "budget_pairs", data);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    ASSERT_EQ(gecode.status, 0) << gecode.err;
+    EXPECT_TRUE(ours.optimal);
+    EXPECT_EQ(ours.profit, best);
+    EXPECT_EQ(gecode.profit, best);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), 1);
+    const std::string satData = writeData(pr, "pairs_sat", target, extra.str());
+    const Result oursAll = minizinc("twinsieve", "budget_pairs_sat", satData, "-a -s");
+    const Result gecodeAll = minizinc("gecode", "budget_pairs_sat", satData, "-a");
+    ASSERT_EQ(oursAll.status, 0) << oursAll.err;
+    EXPECT_TRUE(oursAll.optimal);
+    EXPECT_EQ(oursAll.solutions, count) << "target " << target;
+    EXPECT_EQ(gecodeAll.solutions, count);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackThresholdRows"), 1);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), 1);
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+    EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), k + 1);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), 1);
+    EXPECT_EQ(oursAll.stat("twinsieveKnapsackSideRows"), k + 1);
+#else
+    EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), 0);
+#endif
+  }
+}
+
 // Signed coefficients through plain sums: profits of both signs, rows with
 // weights of both signs and, from m = 2 on, a covering row (sum a*x >= d,
 // written with negated weights as MiniZinc posts it). Built around a random
@@ -380,6 +479,17 @@ long long bindingRows(const mknap::Problem& pr) {
   return k;
 }
 
+// Binding rows that are thresholds: negative weights outweigh the positive.
+long long coveringRows(const mknap::Problem& pr) {
+  long long k = 0;
+  for (long long i = 0; i < pr.m; ++i) {
+    long long most = 0, neg = 0;
+    for (long long j = 0; j < pr.n; ++j) (pr.w(i, j) > 0 ? most : neg) += pr.w(i, j);
+    k += most > pr.capacity[i] && -neg > most;
+  }
+  return k;
+}
+
 struct SignedCase {
   const char* model;
   long long n, m;
@@ -408,11 +518,16 @@ TEST_P(Signed, SameOptimumAsGecodeAndTheOracle) {
     ASSERT_TRUE(ours.optimal && ours.hasProfit) << ours.out;
     EXPECT_EQ(ours.profit, e.best);
     EXPECT_EQ(gecode.profit, e.best);
-    const long long rows = bindingRows(pr);
-    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), rows) << ours.out;
+    // The objective's knapsack takes every binding row; each binding row whose
+    // negative weights outweigh the positive ones (the covering row) is a
+    // threshold as well, with a knapsack of its own over the other rows.
+    const long long rows = bindingRows(pr), thresholds = coveringRows(pr);
+    const long long others = thresholds > 0 && rows > 1 ? rows - 1 : 0;
+    EXPECT_EQ(ours.stat("twinsieveKnapsackThresholdRows"), others > 0 ? thresholds : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), rows + thresholds * others) << ours.out;
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), rows == 1 ? 1 : 0);
-    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), rows > 1 ? 1 : 0);
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), (rows == 1) + thresholds * (others == 1));
+    EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), (rows > 1) + thresholds * (others > 1));
 #endif
   }
 }
@@ -444,6 +559,93 @@ TEST(Mknap1, PublishedOptima) {
   }
 }
 
+#ifdef FZN_GECODE
+// FlatZinc rows as MiniZinc may write them, by hand: every solution (and the
+// optimum) of fzn-twinsieve against fzn-gecode on the same file, and the
+// route in the statistics. Items a..f; capacity row 4a+3b+5c+2d+6e+3f <= 12.
+struct RowsCase {
+  const char* name;
+  const char* constraints;  // beside the capacity row
+  const char* solve;
+  long long thresholds, sides, rows;
+  long long beyond;  // rows left out for Gecode's integer limits
+  const char* vars;  // more variables
+};
+
+const RowsCase rowsCases[] = {
+    {"bool_lin_eq_threshold", "constraint bool_lin_eq([5,4,6,3,7,2],[a,b,c,d,e,f],12);\n",
+     "solve satisfy;\n", 1, 0, 1, 0, ""},
+    {"bool_lin_ge_threshold", "constraint bool_lin_le([-5,-4,-6,-3,-7,-2],[a,b,c,d,e,f],-11);\n",
+     "solve satisfy;\n", 1, 0, 1, 0, ""},
+    {"mixed_sign_threshold", "constraint bool_lin_le([-5,2,-6,-3,-7,1],[a,b,c,d,e,f],-8);\n",
+     "solve satisfy;\n", 1, 0, 1, 0, ""},
+    {"clauses_beside_the_objective",
+     "constraint array_bool_or([a,c,f],true);\nconstraint bool_clause([],[b,e]);\n"
+     "constraint bool_clause([d],[a]);\n"
+     "constraint int_lin_eq([5,4,6,3,7,2,-1],[ia,ib,ic,id,ie,if_,obj],0);\n",
+     "solve maximize obj;\n", 0, 3, 1, 0, ""},
+    {"threshold_and_objective",
+     "constraint bool_lin_le([-1,-1,-1,-1,-1,-1],[a,b,c,d,e,f],-3);\n"
+     "constraint int_lin_eq([5,4,6,3,7,2,-1],[ia,ib,ic,id,ie,if_,obj],0);\n",
+     "solve maximize obj;\n", 1, 0, 3, 0, ""},
+    // Profits adding up beyond Gecode's int over 0/1 integers (Gecode's
+    // linear takes the row, not over Booleans): the finder leaves it, and says so.
+    {"threshold_beyond_int",
+     "constraint int_lin_le([-2000000000,-2000000000,-1],[u,v,w],-3);\n"
+     "constraint int_lin_le([3,2,2],[u,v,w],5);\n",
+     "solve satisfy;\n", 0, 0, 0, 1, "var 0..1: u :: output_var;\nvar 0..1: v :: output_var;\n"
+     "var 0..1: w :: output_var;\n"},
+};
+
+class Rows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(Rows, SameSolutionsAsFznGecode) {
+  const RowsCase& c = GetParam();
+  const std::string path = workPath(std::string("rows_") + c.name + ".fzn");
+  {
+    std::ofstream out(path);
+    for (const char* v : {"a", "b", "c", "d", "e", "f"}) out << "var bool: " << v << " :: output_var;\n";
+    out << "var 0..27: obj :: output_var;\n" << c.vars;
+    const char* names[] = {"a", "b", "c", "d", "e", "f"};
+    const char* ints[] = {"ia", "ib", "ic", "id", "ie", "if_"};
+    for (int j = 0; j < 6; ++j) out << "var 0..1: " << ints[j] << ";\n";
+    for (int j = 0; j < 6; ++j) out << "constraint bool2int(" << names[j] << "," << ints[j] << ");\n";
+    out << "constraint int_lin_le([4,3,5,2,6,3],[ia,ib,ic,id,ie,if_],12);\n" << c.constraints << c.solve;
+  }
+  const bool optimise = std::string(c.solve).find("maximize") != std::string::npos;
+  const std::string flags = optimise ? "" : "-a ";
+  const Result ours = runCommand(std::string(FZN_TWINSIEVE) + " -s " + flags + path, "rows");
+  const Result gecode = runCommand(std::string(FZN_GECODE) + " " + flags + path, "rows_gecode");
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  ASSERT_EQ(gecode.status, 0) << gecode.err;
+  EXPECT_TRUE(ours.optimal);
+  if (optimise) {
+    // The last solution printed is the optimum.
+    const std::size_t at = ours.out.rfind("obj = "), gat = gecode.out.rfind("obj = ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(gat, std::string::npos);
+    EXPECT_EQ(std::atoll(ours.out.c_str() + at + 6), std::atoll(gecode.out.c_str() + gat + 6));
+  } else {
+    EXPECT_GT(gecode.solutions, 0);
+    EXPECT_EQ(ours.solutions, gecode.solutions);
+  }
+  EXPECT_EQ(ours.stat("twinsieveKnapsackThresholdRows"), c.thresholds) << ours.out;
+  EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), c.rows) << ours.out;
+  EXPECT_EQ(ours.stat("twinsieveKnapsackRowsBeyondLimits"), c.beyond) << ours.out;
+  if (c.beyond > 0) {
+    EXPECT_NE(ours.text("twinsieveFinderNote").find("limits"), std::string::npos);
+  }
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+  EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), c.sides) << ours.out;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Rows, ::testing::ValuesIn(rowsCases),
+                         [](const ::testing::TestParamInfo<RowsCase>& info) {
+                           return std::string(info.param.name);
+                         });
+#endif
+
 // fzn-twinsieve on its own: bad input ends with a message on the standard
 // error stream and a non-zero exit, never a crash or an answer.
 struct BadInput {
@@ -470,15 +672,49 @@ const BadInput badInputs[] = {
      "var 0..1: x;\nvar 0..1: y;\nvar 0..10: l;\n"
      "constraint twinsieve_knapsack([1,2],[3,4],[x,y],l);\nsolve satisfy;\n",
      "expects five arguments"},
-    {"knapsack_items_beyond_0_1", "",
-     "var 0..2: x;\nvar 0..1: y;\nvar 0..10: l;\nvar 0..10: p;\n"
-     "constraint twinsieve_knapsack([1,2],[3,4],[x,y],l,p);\nsolve satisfy;\n",
-     "domains within 0..1"},
     {"knapsack_lengths", "",
      "var 0..1: x;\nvar 0..1: y;\nvar 0..10: l;\nvar 0..10: p;\n"
      "constraint twinsieve_knapsack([1,2,3],[3,4],[x,y],l,p);\nsolve satisfy;\n",
      "differ in length"},
 };
+
+// The knapsack global over counts: expanded into 0/1 items within the
+// limits, left to the linear decomposition (with a note) beyond them; the
+// same optimum either way (max 3x + 2y, 5x + 3y <= 100: 66).
+struct CountsCase {
+  const char* name;
+  const char* domain;
+  long long expanded, decomposed;
+};
+
+const CountsCase countsCases[] = {
+    {"expanded", "0..40", 2, 0},
+    {"sums_beyond_int", "0..1000000000", 0, 1},
+};
+
+class Counts : public ::testing::TestWithParam<CountsCase> {};
+
+TEST_P(Counts, ExpandedOrDecomposedSameOptimum) {
+  const CountsCase& c = GetParam();
+  const std::string path = workPath(std::string("counts_") + c.name + ".fzn");
+  std::ofstream(path) << "var " << c.domain << ": x :: output_var;\nvar " << c.domain
+                      << ": y :: output_var;\nvar 0..100: l;\nvar 0..1000000: p :: output_var;\n"
+                         "constraint twinsieve_knapsack([5,3],[3,2],[x,y],l,p);\n"
+                         "solve maximize p;\n";
+  const Result r = runCommand(std::string(FZN_TWINSIEVE) + " -s " + path, "counts");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.optimal);
+  EXPECT_NE(r.out.find("p = 66;\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.stat("twinsieveKnapsackExpandedItems"), c.expanded);
+  EXPECT_EQ(r.stat("twinsieveKnapsackGlobalDecomposed"), c.decomposed);
+  EXPECT_EQ(r.stat("twinsieveKnapsackGlobal"), 1 - c.decomposed);
+  EXPECT_EQ(r.text("twinsieveGlobalNote") != "(none)", c.decomposed > 0) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fzn, Counts, ::testing::ValuesIn(countsCases),
+                         [](const ::testing::TestParamInfo<CountsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class Bad : public ::testing::TestWithParam<BadInput> {};
 
