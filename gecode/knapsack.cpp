@@ -120,8 +120,11 @@ class Shared {
     if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
-  // A slot no other thread uses now, locked: first one this thread used
-  // last (its Twinsieve is then nearest to this thread's spaces), else any.
+  // A slot no other thread uses now, locked: the one this thread used last
+  // (its Twinsieve is then near this thread's spaces), else one no thread has
+  // used (created when needed), else any. A thread never takes another's
+  // slot while there is room for one of its own: the two would take it from
+  // each other on every propagation, walking between their subtrees each time.
   Slot* acquire() {
     const std::thread::id me = std::this_thread::get_id();
     for (int k = 0; k < slotCount; ++k) {
@@ -142,12 +145,22 @@ class Shared {
           slots[k].store(s, std::memory_order_release);
         }
       }
+      if (s->lastUser.load(std::memory_order_relaxed) != std::thread::id() || !s->busy.try_lock())
+        continue;
+      if (s->lastUser.load(std::memory_order_relaxed) == std::thread::id()) {
+        s->lastUser.store(me, std::memory_order_relaxed);
+        return s;
+      }
+      s->busy.unlock();  // claimed by another thread meanwhile
+    }
+    // Every slot claimed: any free one, else wait for the first.
+    for (int k = 0; k < slotCount; ++k) {
+      Slot* s = slots[k].load(std::memory_order_acquire);
       if (s->busy.try_lock()) {
         s->lastUser.store(me, std::memory_order_relaxed);
         return s;
       }
     }
-    // More threads than slots: wait for the first one.
     Slot* s = slots[0].load(std::memory_order_acquire);
     s->busy.lock();
     s->lastUser.store(me, std::memory_order_relaxed);

@@ -212,13 +212,17 @@ class Worker {
   bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
 
   // Alternative alt of entry k, rebuilt from the nearest clone at or above k;
-  // with reuse, the clone itself when k holds it and alt is its last.
+  // with reuse, the clone itself when no entry from it down to k has an
+  // alternative left (nothing will be rebuilt from it again). Every clone
+  // saved counts: Gecode's heap serialises the threads' clones.
   Task rebuild(std::size_t k, unsigned int alt, bool reuse) {
     std::size_t i = k;
     while (!stack[i].space) --i;  // entry 0 always holds one
     Entry& c = stack[i];
     Space* s;
-    if (reuse && i == k && !open(c)) {
+    if (reuse && std::none_of(stack.begin() + static_cast<std::ptrdiff_t>(i),
+                              stack.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                              [this](const Entry& e) { return open(e); })) {
       s = c.space;
       c.space = nullptr;
     } else {
