@@ -46,8 +46,11 @@ class SurrogateRefresh : public Propagator {
     profit.update(home, o.profit);
   }
   Propagator* copy(Space& home) override { return new (home) SurrogateRefresh(home, *this); }
+  // An LP solve costs more than all the rows' propagators together: the most
+  // expensive class makes it run once they are at their fixpoint, on the box
+  // they have narrowed and only on nodes they have not failed.
   PropCost cost(const Space&, const ModEventDelta&) const override {
-    return PropCost::linear(PropCost::LO, x.size());
+    return PropCost::crazy(PropCost::HI, x.size());
   }
   void reschedule(Space& home) override { x.reschedule(home, *this, Int::PC_BOOL_VAL); }
   size_t dispose(Space& home) override {
