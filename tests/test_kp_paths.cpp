@@ -232,7 +232,8 @@ TEST(KpPaths, WholeRequestsAndSingleEntryRequestsAgree) {
     std::mt19937_64 rng(seed);
     const Instance in = randomInstance(rng);
     const ll n = static_cast<ll>(in.w.size());
-    // Mostly a few entries, now and then most of the items (the sweep).
+    // Mostly a few entries (up to three paths walked one after another, more
+    // through the level queue), now and then most of the items (the sweep).
     driveTwins(in, static_cast<unsigned char>(seed & 1), 150, rng, [&] {
       const ll r = static_cast<ll>(rng() % 10);
       return r < 4 ? 1 : r < 8 ? 1 + static_cast<ll>(rng() % 4) : n / 2 + 1;
