@@ -172,6 +172,10 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     return (oc + zc) - start;
   }
 
+  // Free sums of any range of positions are bounded by the roots' sums: when
+  // those and the limits are small, the comparisons need no overflow checks.
+  const bool small = kpexact::smallOperands(profitSum[1], weightSum[1], T, C);
+
   // The pointer: a node and the free sums ahead of its block.
   long long node = criticalNode;
   long long pbc = savedProfit;
@@ -190,7 +194,8 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
     auto affordable = [&](long long P, long long W) {
-      return kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
+      return small ? kpexact::atLeastSmall(P, T, ej.den, ej.band, W, C, ej.num)
+                   : kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
     };
 
     bool rightEdge = false;
@@ -274,8 +279,11 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       // positive weight; a fixed or weightless leaf (efficiency 2^62) gives
       // none, and j is listed there only when no completion respects the
       // capacity at all.
+      // The stored 2^62 of a leaf without efficiency is no small operand.
       const bool listed =
-          (ek.exact || C < 0) && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
+          ek.exact ? (small ? kpexact::aboveSmall(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band)
+                            : kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band))
+                   : C < 0 && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
       if (listed) {
         listMustBeOne(*this, j, ones, zeros, oc, zc);
       } else {
