@@ -7,7 +7,6 @@
 // refill reaches once a candidate is left out.
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "kp/kp.h"
 #include "kp/kp_exact.h"
@@ -47,12 +46,10 @@ struct Ratio {
 // per ratio in 64 bits; below 10^8 it is 0 and no division is needed.
 inline long long bandOf(long long den) { return den < 100000000 ? 0 : den / 100000000; }
 
-inline Ratio efficiencyOf(const KPSUB& s, long long position) {
-  // A fixed position has free weight 0, so the weight alone tells.
-  if (s.freeWeight[position] > 0) {
-    const long long w = s.freeWeight[position];
-    return {s.freeProfit[position], w, bandOf(w), true};
-  }
+// Of a position with free profit p and free weight w. A fixed position has
+// free weight 0, so the weight alone tells.
+inline Ratio efficiencyOf(long long p, long long w) {
+  if (w > 0) return {p, w, bandOf(w), true};
   return {inf, 1, 0, false};
 }
 
@@ -107,6 +104,14 @@ inline double differenceAsDouble(long long a, long long b) {
   long long d;
   if (!__builtin_sub_overflow(a, b, &d)) return static_cast<double>(d);
   return static_cast<double>(static_cast<i128>(a) - b);
+}
+
+// floor(x) for x in [-2^63, 2^63): the truncation, one less where it rounded
+// up (a negative x with a fraction). From 2^52 on every double is an integer,
+// so the truncation is x itself and converts back exactly.
+inline long long floorOf(double x) {
+  const long long q = static_cast<long long>(x);
+  return static_cast<double>(q) > x ? q - 1 : q;
 }
 
 }  // namespace
@@ -189,7 +194,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
 
     const long long Pj = profitOf[j];
     const long long Wj = weightOf[j];
-    const Ratio ej = efficiencyOf(*this, j);
+    const Ratio ej = efficiencyOf(Pj, Wj);
     // A block end with through-sums (P, W) is affordable for j when taking
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
@@ -272,7 +277,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       pbc = pb;
       wbc = wb;
       const long long k = v - F;
-      const Ratio ek = efficiencyOf(*this, k);
+      const Ratio ek = efficiencyOf(profitOf[k], weightOf[k]);
       // Without j, the items ahead of k and at most C - wb + Wj of capacity
       // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
       // That bound on the relaxation without j holds at a free leaf of
@@ -299,12 +304,13 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
             // position is a candidate.
             if (numerator > 0.0) scanLimit = LLONG_MIN;
           } else {
-            const double r = std::floor(numerator / denominator - left + tolerance);
+            const double x = numerator / denominator - left + tolerance;
             // Only a limit that is a real number within range is applied; a
             // limit beyond the range would skip every later item on the
-            // strength of a quotient that is no longer meaningful.
-            if (std::isfinite(r) && r >= -9223372036854775808.0 && r < 9223372036854775808.0)
-              scanLimit = std::max(scanLimit, static_cast<long long>(r));
+            // strength of a quotient that is no longer meaningful. The floor
+            // of x is in range exactly when x is.
+            if (x >= -9223372036854775808.0 && x < 9223372036854775808.0)
+              scanLimit = std::max(scanLimit, floorOf(x));
           }
         }
       }
