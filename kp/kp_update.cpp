@@ -27,11 +27,18 @@ struct PositiveTrees {
 
   // An inner node from its children; the last inner node may have a left child only.
   void recompute(long long v) const {
-    if (2 * v == lastNode)
-      copyLeft(v);
-    else
-      combine(v);
+    const long long left = 2 * v;
+    if (left == lastNode) {
+      profit[v] = profit[left];
+      weight[v] = weight[left];
+      maxWeight[v] = maxWeight[left];
+    } else {
+      profit[v] = profit[left] + profit[left + 1];
+      weight[v] = weight[left] + weight[left + 1];
+      maxWeight[v] = std::max(maxWeight[left], maxWeight[left + 1]);
+    }
   }
+  // The two cases of recompute for the sweep, which knows them apart.
   void copyLeft(long long v) const {
     profit[v] = profit[2 * v];
     weight[v] = weight[2 * v];
@@ -58,10 +65,9 @@ struct NonPositiveTree {
   long long lastNode;
 
   void recompute(long long v) const {
-    if (2 * v == lastNode)
-      copyLeft(v);
-    else
-      combine(v);
+    const long long left = 2 * v;
+    maxWeight[v] =
+        left == lastNode ? maxWeight[left] : std::max(maxWeight[left], maxWeight[left + 1]);
   }
   void copyLeft(long long v) const { maxWeight[v] = maxWeight[2 * v]; }
   void combine(long long v) const {
