@@ -198,9 +198,11 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     // A block end with through-sums (P, W) is affordable for j when taking
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
+    // The descent also runs for a weightless j, whose stored 2^62 is no small operand.
+    const bool smallJ = small && ej.exact;
     auto affordable = [&](long long P, long long W) {
-      return small ? kpexact::atLeastSmall(P, T, ej.den, ej.band, W, C, ej.num)
-                   : kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
+      return smallJ ? kpexact::atLeastSmall(P, T, ej.den, ej.band, W, C, ej.num)
+                    : kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
     };
 
     bool rightEdge = false;
