@@ -7,7 +7,6 @@
 // refill reaches once a candidate is left out.
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "kp/kp.h"
 #include "kp/kp_exact.h"
@@ -47,12 +46,10 @@ struct Ratio {
 // per ratio in 64 bits; below 10^8 it is 0 and no division is needed.
 inline long long bandOf(long long den) { return den < 100000000 ? 0 : den / 100000000; }
 
-inline Ratio efficiencyOf(const KPSUB& s, long long position) {
-  // A fixed position has free weight 0, so the weight alone tells.
-  if (s.freeWeight[position] > 0) {
-    const long long w = s.freeWeight[position];
-    return {s.freeProfit[position], w, bandOf(w), true};
-  }
+// Of a position with free profit p and free weight w. A fixed position has
+// free weight 0, so the weight alone tells.
+inline Ratio efficiencyOf(long long p, long long w) {
+  if (w > 0) return {p, w, bandOf(w), true};
   return {inf, 1, 0, false};
 }
 
@@ -107,6 +104,14 @@ inline double differenceAsDouble(long long a, long long b) {
   long long d;
   if (!__builtin_sub_overflow(a, b, &d)) return static_cast<double>(d);
   return static_cast<double>(static_cast<i128>(a) - b);
+}
+
+// floor(x) for x in [-2^63, 2^63): the truncation, one less where it rounded
+// up (a negative x with a fraction). From 2^52 on every double is an integer,
+// so the truncation is x itself and converts back exactly.
+inline long long floorOf(double x) {
+  const long long q = static_cast<long long>(x);
+  return static_cast<double>(q) > x ? q - 1 : q;
 }
 
 }  // namespace
@@ -172,6 +177,10 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     return (oc + zc) - start;
   }
 
+  // Free sums of any range of positions are bounded by the roots' sums: when
+  // those and the limits are small, the comparisons need no overflow checks.
+  const bool small = kpexact::smallOperands(profitSum[1], weightSum[1], T, C);
+
   // The pointer: a node and the free sums ahead of its block.
   long long node = criticalNode;
   long long pbc = savedProfit;
@@ -185,12 +194,15 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
 
     const long long Pj = profitOf[j];
     const long long Wj = weightOf[j];
-    const Ratio ej = efficiencyOf(*this, j);
+    const Ratio ej = efficiencyOf(Pj, Wj);
     // A block end with through-sums (P, W) is affordable for j when taking
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
+    // The descent also runs for a weightless j, whose stored 2^62 is no small operand.
+    const bool smallJ = small && ej.exact;
     auto affordable = [&](long long P, long long W) {
-      return kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
+      return smallJ ? kpexact::atLeastSmall(P, T, ej.den, ej.band, W, C, ej.num)
+                    : kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
     };
 
     bool rightEdge = false;
@@ -267,15 +279,18 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       pbc = pb;
       wbc = wb;
       const long long k = v - F;
-      const Ratio ek = efficiencyOf(*this, k);
+      const Ratio ek = efficiencyOf(profitOf[k], weightOf[k]);
       // Without j, the items ahead of k and at most C - wb + Wj of capacity
       // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
       // That bound on the relaxation without j holds at a free leaf of
       // positive weight; a fixed or weightless leaf (efficiency 2^62) gives
       // none, and j is listed there only when no completion respects the
       // capacity at all.
+      // The stored 2^62 of a leaf without efficiency is no small operand.
       const bool listed =
-          (ek.exact || C < 0) && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
+          ek.exact ? (small ? kpexact::aboveSmall(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band)
+                            : kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band))
+                   : C < 0 && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
       if (listed) {
         listMustBeOne(*this, j, ones, zeros, oc, zc);
       } else {
@@ -291,12 +306,13 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
             // position is a candidate.
             if (numerator > 0.0) scanLimit = LLONG_MIN;
           } else {
-            const double r = std::floor(numerator / denominator - left + tolerance);
+            const double x = numerator / denominator - left + tolerance;
             // Only a limit that is a real number within range is applied; a
             // limit beyond the range would skip every later item on the
-            // strength of a quotient that is no longer meaningful.
-            if (std::isfinite(r) && r >= -9223372036854775808.0 && r < 9223372036854775808.0)
-              scanLimit = std::max(scanLimit, static_cast<long long>(r));
+            // strength of a quotient that is no longer meaningful. The floor
+            // of x is in range exactly when x is.
+            if (x >= -9223372036854775808.0 && x < 9223372036854775808.0)
+              scanLimit = std::max(scanLimit, floorOf(x));
           }
         }
       }

@@ -38,6 +38,17 @@ struct PositiveTrees {
       maxWeight[v] = std::max(maxWeight[left], maxWeight[left + 1]);
     }
   }
+  // The two cases of recompute for the sweep, which knows them apart.
+  void copyLeft(long long v) const {
+    profit[v] = profit[2 * v];
+    weight[v] = weight[2 * v];
+    maxWeight[v] = maxWeight[2 * v];
+  }
+  void combine(long long v) const {
+    profit[v] = profit[2 * v] + profit[2 * v + 1];
+    weight[v] = weight[2 * v] + weight[2 * v + 1];
+    maxWeight[v] = std::max(maxWeight[2 * v], maxWeight[2 * v + 1]);
+  }
 
   void prefetch(long long v) const {
     __builtin_prefetch(profit + 2 * v);
@@ -58,12 +69,30 @@ struct NonPositiveTree {
     maxWeight[v] =
         left == lastNode ? maxWeight[left] : std::max(maxWeight[left], maxWeight[left + 1]);
   }
+  void copyLeft(long long v) const { maxWeight[v] = maxWeight[2 * v]; }
+  void combine(long long v) const {
+    maxWeight[v] = std::max(maxWeight[2 * v], maxWeight[2 * v + 1]);
+  }
 
   void prefetch(long long v) const {
     __builtin_prefetch(maxWeight + 2 * v);
     __builtin_prefetch(maxWeight + v, 1);
   }
 };
+
+// Every inner node that has a child, from the deepest level up: only the last
+// one of the deepest inner level can lack its right child, so the levels
+// are runs without a test per node.
+template <class Trees>
+void sweep(const Trees t, long long firstLeaf) {
+  long long last = t.lastNode / 2;  // the last inner node with a child
+  if (last < 1) return;
+  if (2 * last + 1 > t.lastNode) t.copyLeft(last--);
+  for (long long begin = firstLeaf / 2; begin >= 1; begin /= 2) {
+    for (long long v = last; v >= begin; --v) t.combine(v);
+    last = begin - 1;
+  }
+}
 
 // The parents of the queued nodes level by level. All leaves lie on one level,
 // so a pass holds nodes of one level only; the parents for the next pass are
@@ -73,17 +102,23 @@ struct NonPositiveTree {
 template <class Trees>
 void propagate(const Trees t, unsigned char* queued, long long firstLeaf, int depth,
                long long nodeCount, long long* nodes) {
-  if (nodeCount == 1) {
-    long long v = nodes[0];
-    queued[v] = 0;
-    for (;; v /= 2) {
-      t.recompute(v);
-      if (v == 1) return;
+  // A few paths are walked one after the other, each to the root: a shared
+  // ancestor is recomputed again by every later path, and its last
+  // recomputation comes after all leaves were set. That costs fewer steps
+  // than the marks and lists of the queue while the paths are short.
+  if (nodeCount == 1 || nodeCount * depth <= 24) {
+    for (long long k = 0; k < nodeCount; ++k) queued[nodes[k]] = 0;
+    for (long long k = 0; k < nodeCount; ++k) {
+      for (long long v = nodes[k];; v /= 2) {
+        t.recompute(v);
+        if (v == 1) break;
+      }
     }
+    return;
   }
   if (2 * nodeCount * depth >= firstLeaf) {
     for (long long k = 0; k < nodeCount; ++k) queued[nodes[k]] = 0;
-    for (long long v = t.lastNode / 2; v >= 1; --v) t.recompute(v);
+    sweep(t, firstLeaf);
     return;
   }
   // On a large tree the nodes of a pass lie far apart: their records are

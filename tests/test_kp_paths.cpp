@@ -2,7 +2,7 @@
 // other on the same inputs:
 //   - the exact comparisons of the one filter, formed in 64 bits with an
 //     overflow check, against the same forms in 128 bits, on operands of
-//     every magnitude;
+//     every magnitude, and the unchecked forms for small sums against them;
 //   - the tree upkeep of a request: one subproblem gets every request whole
 //     (its changed paths go through the level queue, or through a sweep of the
 //     whole tree when they are many), a twin gets the same entries one per
@@ -81,6 +81,37 @@ TEST(KpPaths, NarrowAndWideComparisonsAgree) {
           << "t=" << t << " pb=" << pb << " pj=" << pj << " den=" << den << " c=" << c
           << " wb=" << wb << " wj=" << wj << " num=" << num << " (draw " << k << ")";
     }
+  }
+}
+
+// The unchecked forms on the operands they are used for: sums of free values
+// in [0, 2^30), limits in (-2^30, 2^30), efficiencies of a free item, the
+// bounds drawn often.
+TEST(KpPaths, SmallAndWideComparisonsAgree) {
+  std::mt19937_64 rng(20261219);
+  const ll M = kpexact::smallLimit;
+  auto within = [&](ll lo, ll hi) {  // [lo, hi], its ends one time in four
+    switch (rng() % 8) {
+      case 0: return lo;
+      case 1: return hi;
+      default: return lo + static_cast<ll>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+    }
+  };
+  for (int k = 0; k < 400000; ++k) {
+    const ll t = within(-M + 1, M - 1), c = within(-M + 1, M - 1);
+    const ll p1 = within(0, M - 1), w1 = within(0, M - 1);
+    const ll p2 = within(0, M - 1), w2 = within(0, M - 1);
+    const ll den = within(1, M - 1), num = within(1, M - 1);
+    const ll band = den / 100000000;
+    ASSERT_TRUE(kpexact::smallOperands(std::max(p1, p2), std::max(w1, w2), t, c));
+    ASSERT_EQ(kpexact::atLeastSmall(p1, t, den, band, w1, c, num),
+              kpexact::atLeastWide(p1, t, den, band, w1, c, num))
+        << "P=" << p1 << " T=" << t << " den=" << den << " W=" << w1 << " C=" << c
+        << " num=" << num << " (draw " << k << ")";
+    ASSERT_EQ(kpexact::aboveSmall(t, p1, p2, den, c, w1, w2, num, band),
+              kpexact::aboveWide(t, p1, p2, den, c, w1, w2, num, band))
+        << "T=" << t << " pb=" << p1 << " pj=" << p2 << " den=" << den << " C=" << c
+        << " wb=" << w1 << " wj=" << w2 << " num=" << num << " (draw " << k << ")";
   }
 }
 
@@ -232,7 +263,8 @@ TEST(KpPaths, WholeRequestsAndSingleEntryRequestsAgree) {
     std::mt19937_64 rng(seed);
     const Instance in = randomInstance(rng);
     const ll n = static_cast<ll>(in.w.size());
-    // Mostly a few entries, now and then most of the items (the sweep).
+    // Mostly a few entries (up to three paths walked one after another, more
+    // through the level queue), now and then most of the items (the sweep).
     driveTwins(in, static_cast<unsigned char>(seed & 1), 150, rng, [&] {
       const ll r = static_cast<ll>(rng() % 10);
       return r < 4 ? 1 : r < 8 ? 1 + static_cast<ll>(rng() % 4) : n / 2 + 1;
