@@ -30,6 +30,7 @@
 
 #include "bench/gen/generator.h"
 #include "gecode/gecode.h"
+#include "gecode/item_order.h"
 #ifdef TWINSIEVE_HAVE_CBC
 #include "bench/mip/cbc_model.h"
 #endif
@@ -175,11 +176,7 @@ struct Prepared {
 Prepared prepare(const kpgen::Instance& inst) {
   Prepared pr;
   pr.inst = inst;
-  for (long long i = 0; i < inst.size(); ++i) pr.byEfficiency.push_back(static_cast<int>(i));
-  std::stable_sort(pr.byEfficiency.begin(), pr.byEfficiency.end(), [&](int a, int b) {
-    return static_cast<__int128>(inst.profits[a]) * inst.weights[b] >
-           static_cast<__int128>(inst.profits[b]) * inst.weights[a];
-  });
+  pr.byEfficiency = twinsieve::efficiencyOrder(inst.size(), inst.profits.data(), inst.weights.data());
   for (int i : pr.byEfficiency) {
     pr.wSorted.push_back(inst.weights[i]);
     pr.pSorted.push_back(inst.profits[i]);

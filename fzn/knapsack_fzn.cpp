@@ -7,6 +7,7 @@
 #include "fzn/knapsack_fzn.h"
 
 #include "gecode/gecode.h"
+#include "gecode/item_order.h"
 
 #include <gecode/flatzinc/registry.hh>
 #include <gecode/minimodel.hh>
@@ -414,32 +415,39 @@ BoolVarArgs itemVars(FlatZincSpace& fg, const std::vector<long long>& keys) {
   return x;
 }
 
-// Branching on the knapsack's items before Gecode's default branchers: items
-// of positive profit first, by decreasing profit per weight (each row's
-// positive weights scaled by 2^40 / capacity, so that the rows count alike),
-// taken first; the others after them, left out first. The order only steers
-// the search; every comparison is in integers, so it is the same on every
-// machine.
+// Branching on the knapsack's items before Gecode's default branchers, in
+// the module's one item order (item_order.h): for several rows by profit per
+// weight of the LP's surrogate row over the box of the items' domains, for
+// one row by profit per its own weight; built without CLP, several rows are
+// added up as they stand. Items of positive profit come first and are taken
+// first, the others after them, left out first. The order only steers the
+// search; it is compared in integers, so it is the same on every machine.
+std::vector<int> branchingOrder(const BoolVarArgs& x, const std::vector<long long>& p,
+                                const std::vector<std::vector<long long>>& w,
+                                const std::vector<long long>& capacity) {
+  const long long n = static_cast<long long>(p.size());
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+  const long long m = static_cast<long long>(w.size());
+  if (m > 1) {
+    std::vector<long long> flat, lo(n), hi(n);
+    for (const std::vector<long long>& row : w) flat.insert(flat.end(), row.begin(), row.end());
+    for (long long j = 0; j < n; ++j) lo[j] = x[static_cast<int>(j)].min(), hi[j] = x[static_cast<int>(j)].max();
+    return surrogateOrder(n, m, p.data(), flat.data(), capacity.data(), lo.data(), hi.data());
+  }
+#else
+  (void)x, (void)capacity;
+#endif
+  std::vector<long long> a(n, 0);
+  for (const std::vector<long long>& row : w)
+    for (long long j = 0; j < n; ++j) a[j] += row[j];
+  return efficiencyOrder(n, p.data(), a.data());
+}
+
 void postItemBranching(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long long>& p,
                        const std::vector<std::vector<long long>>& w,
                        const std::vector<long long>& capacity) {
   const std::size_t n = p.size();
-  std::vector<__int128> size(n, 0);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    if (capacity[i] <= 0) continue;
-    const __int128 scale = std::max<long long>(1, (1LL << 40) / capacity[i]);
-    for (std::size_t j = 0; j < n; ++j)
-      if (w[i][j] > 0) size[j] += scale * w[i][j];
-  }
-  std::vector<std::size_t> order(n);
-  for (std::size_t j = 0; j < n; ++j) order[j] = j;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const bool ga = p[a] > 0, gb = p[b] > 0;
-    if (ga != gb) return ga;
-    if (!ga) return false;
-    // p[a] / size[a] > p[b] / size[b], a zero size being the best
-    return static_cast<__int128>(p[a]) * size[b] > static_cast<__int128>(p[b]) * size[a];
-  });
+  const std::vector<int> order = branchingOrder(x, p, w, capacity);
   BoolVarArgs ordered(static_cast<int>(n));
   auto first = std::make_shared<std::vector<int>>(n);
   for (std::size_t k = 0; k < n; ++k) {

@@ -1,5 +1,6 @@
 // item_order.cpp - items by surrogate efficiency (item_order.h) and the
-// public twinsieve::multiknapsackOrder built on it.
+// public twinsieve::multiknapsackOrder built on it. Built with or without
+// CLP: the orders on given weights need no LP, the surrogate order does.
 #include "gecode/item_order.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ std::vector<int> reducedCostOrder(long long n, const long long* p, const Surroga
   return order;
 }
 
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 std::vector<int> surrogateOrder(long long n, long long m, const long long* p, const long long* w,
                                 const long long* b, const long long* lo, const long long* hi) {
   const SurrogateRow s = surrogateRow(n, m, p, w, b, lo, hi);
@@ -52,5 +54,6 @@ std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntA
   const std::vector<long long> lo(n, 0), hi(n, 1);
   return surrogateOrder(n, m, pl.data(), wl.data(), bl.data(), lo.data(), hi.data());
 }
+#endif  // TWINSIEVE_HAVE_MULTIKNAPSACK
 
 }  // namespace twinsieve

@@ -14,7 +14,8 @@ namespace twinsieve {
 // before the others, the others by decreasing p_j / a_j), then the rest by
 // decreasing profit; ties by index. a is the surrogate row of the LP on the
 // box lo..hi (all zero when no row binds). Compared in integers, so the
-// order is the same on every machine for the same row.
+// order is the same on every machine for the same row. Built only with CLP
+// (TWINSIEVE_HAVE_MULTIKNAPSACK).
 std::vector<int> surrogateOrder(long long n, long long m, const long long* p, const long long* w,
                                 const long long* b, const long long* lo, const long long* hi);
 

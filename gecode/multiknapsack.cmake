@@ -8,7 +8,6 @@ if(CLP_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/surrogate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cardinality.cpp         # counts of items and their rows
     ${CMAKE_CURRENT_LIST_DIR}/cardinality_search.cpp  # K = sum x in the search
-    ${CMAKE_CURRENT_LIST_DIR}/item_order.cpp          # items by surrogate efficiency
     ${CMAKE_CURRENT_LIST_DIR}/mkp_heuristic.cpp       # the first solution
     ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp)            # improved by LNS
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)
