@@ -41,17 +41,26 @@ namespace {
 using namespace Gecode;
 
 // --- the trail -----------------------------------------------------------------
-// One propagation's newly assigned items, each as item*2 + value.
+// One propagation's newly assigned items, kept in the form Twinsieve::update
+// takes (the items, then their values as bytes after them), so that bringing
+// a Twinsieve one step down, the usual move of depth-first search, copies
+// nothing.
 struct Step {
   std::atomic<long> refs;
   Step* parent;   // owned reference
   long long depth;  // 1 for a step without parent
   long long count;
-  unsigned int entries[1];
+  long long items[1];
+
+  const unsigned char* codes() const {
+    return reinterpret_cast<const unsigned char*>(items + count);
+  }
 };
 
+// entries: item*2 + value.
 Step* newStep(Step* parent, const unsigned int* entries, long long count) {
-  const std::size_t bytes = sizeof(Step) + sizeof(unsigned int) * static_cast<std::size_t>(count);
+  const std::size_t n = static_cast<std::size_t>(count);
+  const std::size_t bytes = sizeof(Step) + (sizeof(long long) + 1) * n;
   void* memory = std::malloc(bytes);
   if (!memory) throw std::bad_alloc();
   Step* s = static_cast<Step*>(memory);
@@ -59,7 +68,11 @@ Step* newStep(Step* parent, const unsigned int* entries, long long count) {
   s->parent = parent;
   s->depth = parent ? parent->depth + 1 : 1;
   s->count = count;
-  std::copy(entries, entries + count, s->entries);
+  unsigned char* codes = reinterpret_cast<unsigned char*>(s->items + count);
+  for (std::size_t k = 0; k < n; ++k) {
+    s->items[k] = static_cast<long long>(entries[k] >> 1);
+    codes[k] = static_cast<unsigned char>(entries[k] & 1u);
+  }
   return s;
 }
 
@@ -179,38 +192,40 @@ class Shared {
 void bringTo(Slot& slot, Step* target) {
   Step* c = slot.at;
   Step* t = target;
-  slot.items.clear();
-  slot.codes.clear();
-  slot.down.clear();
-  while (c != t) {
-    const long long dc = c ? c->depth : 0, dt = t ? t->depth : 0;
-    if (dc >= dt) {
-      for (long long k = 0; k < c->count; ++k) {
-        slot.items.push_back(static_cast<long long>(c->entries[k] >> 1));
-        slot.codes.push_back(255);
+  if (t && t->parent == c) {
+    // One step down: the step is already in update's form.
+    if (t->count > 0) slot.sieve->update(t->items, t->count, t->codes(), 0);
+  } else {
+    slot.items.clear();
+    slot.down.clear();
+    while (c != t) {
+      const long long dc = c ? c->depth : 0, dt = t ? t->depth : 0;
+      if (dc >= dt) {
+        slot.items.insert(slot.items.end(), c->items, c->items + c->count);
+        c = c->parent;
       }
-      c = c->parent;
+      if (dt >= dc) {
+        slot.down.push_back(t);
+        t = t->parent;
+      }
     }
-    if (dt >= dc) {
-      slot.down.push_back(t);
-      t = t->parent;
+    if (!slot.items.empty()) {
+      slot.codes.assign(slot.items.size(), 255);
+      slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
+                         slot.codes.data(), 0);
     }
+    // The steps down in one request, as a single step would give them.
+    slot.items.clear();
+    slot.codes.clear();
+    for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
+      const Step* s = *it;
+      slot.items.insert(slot.items.end(), s->items, s->items + s->count);
+      slot.codes.insert(slot.codes.end(), s->codes(), s->codes() + s->count);
+    }
+    if (!slot.items.empty())
+      slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
+                         slot.codes.data(), 0);
   }
-  if (!slot.items.empty())
-    slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
-                       slot.codes.data(), 0);
-  slot.items.clear();
-  slot.codes.clear();
-  for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
-    const Step* s = *it;
-    for (long long k = 0; k < s->count; ++k) {
-      slot.items.push_back(static_cast<long long>(s->entries[k] >> 1));
-      slot.codes.push_back(static_cast<unsigned char>(s->entries[k] & 1));
-    }
-  }
-  if (!slot.items.empty())
-    slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
-                       slot.codes.data(), 0);
   retain(target);
   drop(slot.at);
   slot.at = target;
@@ -244,6 +259,9 @@ class Knapsack : public Propagator {
   Council<ItemAdvisor> council;
   Int::IntView load, profit;
   Shared* shared;
+  // shared's coefficients, held here so that an advisor, run once per item
+  // assigned, reads them without first loading shared.
+  const long long *weights, *profits;
   Step* head;                // owned reference; null: nothing assigned yet
   unsigned int* pending;     // assigned since the last propagation (item*2 + value)
   int pendingCount, pendingRoom;
@@ -259,7 +277,7 @@ class Knapsack : public Propagator {
            Shared* shared0, bool withSums0, long long capacity0, long long loadBase0,
            long long profitBase0)
       : Propagator(home), x(x0), council(home), load(load0), profit(profit0),
-        shared(shared0), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
+        shared(shared0), weights(shared0->w.data()), profits(shared0->p.data()), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
         freeCount(x0.size()), withSums(withSums0), capacity(capacity0), loadBase(loadBase0),
         profitBase(profitBase0), loadFixed(loadBase0), profitFixed(profitBase0), weightNegFree(0), weightPosFree(0), profitNegFree(0),
         profitPosFree(0), weightCursor(0), profitCursor(0) {
@@ -277,7 +295,8 @@ class Knapsack : public Propagator {
   }
 
   Knapsack(Space& home, Knapsack& other)
-      : Propagator(home, other), shared(other.shared), head(other.head),
+      : Propagator(home, other), shared(other.shared), weights(other.weights),
+        profits(other.profits), head(other.head),
         pendingCount(other.pendingCount), freeCount(other.freeCount),
         withSums(other.withSums), capacity(other.capacity), loadBase(other.loadBase),
         profitBase(other.profitBase), loadFixed(other.loadFixed),
@@ -335,7 +354,7 @@ class Knapsack : public Propagator {
     const View v = a.view();
     if (!v.assigned()) return ES_FIX;
     const int i = a.item;
-    const long long wi = shared->w[i], pi = shared->p[i];
+    const long long wi = weights[i], pi = profits[i];
     (wi < 0 ? weightNegFree : weightPosFree) -= wi;
     (pi < 0 ? profitNegFree : profitPosFree) -= pi;
     const int value = v.val();
