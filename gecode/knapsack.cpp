@@ -255,7 +255,11 @@ class Knapsack : public Propagator {
     ItemAdvisor(Space& home, ItemAdvisor& a) : ViewAdvisor<View>(home, a), item(a.item) {}
   };
 
+  // x holds the free items' views only (an advisor drops its item's when it
+  // is assigned), so that a clone copies no view of an assigned item.
   ViewArray<View> x;
+  int* itemOf;   // per position of x: its item
+  int* placeOf;  // per item: its position in x, or -1 - value once dropped
   Council<ItemAdvisor> council;
   Int::IntView load, profit;
   Shared* shared;
@@ -276,12 +280,15 @@ class Knapsack : public Propagator {
   Knapsack(Home home, ViewArray<View>& x0, Int::IntView load0, Int::IntView profit0,
            Shared* shared0, bool withSums0, long long capacity0, long long loadBase0,
            long long profitBase0)
-      : Propagator(home), x(x0), council(home), load(load0), profit(profit0),
+      : Propagator(home), x(x0), itemOf(nullptr), placeOf(nullptr), council(home), load(load0), profit(profit0),
         shared(shared0), weights(shared0->w.data()), profits(shared0->p.data()), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
         freeCount(x0.size()), withSums(withSums0), capacity(capacity0), loadBase(loadBase0),
         profitBase(profitBase0), loadFixed(loadBase0), profitFixed(profitBase0), weightNegFree(0), weightPosFree(0), profitNegFree(0),
         profitPosFree(0), weightCursor(0), profitCursor(0) {
+    itemOf = static_cast<Space&>(home).alloc<int>(x.size());
+    placeOf = static_cast<Space&>(home).alloc<int>(x.size());
     for (int i = 0; i < x.size(); ++i) {
+      itemOf[i] = placeOf[i] = i;
       (void)new (home) ItemAdvisor(home, *this, council, x[i], i);
       const long long wi = shared->w[i], pi = shared->p[i];
       (wi < 0 ? weightNegFree : weightPosFree) += wi;
@@ -308,7 +315,12 @@ class Knapsack : public Propagator {
     // taken no reference yet.
     pendingRoom = std::max(4, pendingCount);
     pending = home.alloc<unsigned int>(pendingRoom);
+    const int items = static_cast<int>(shared->w.size());
+    itemOf = home.alloc<int>(other.x.size());
+    placeOf = home.alloc<int>(items);
     std::copy(other.pending, other.pending + pendingCount, pending);
+    std::copy(other.itemOf, other.itemOf + other.x.size(), itemOf);
+    std::copy(other.placeOf, other.placeOf + items, placeOf);
     x.update(home, other.x);
     council.update(home, other.council);
     load.update(home, other.load);
@@ -366,6 +378,11 @@ class Knapsack : public Propagator {
       pendingRoom = room;
     }
     pending[pendingCount++] = static_cast<unsigned int>(i) * 2u + static_cast<unsigned int>(value);
+    const int place = placeOf[i], last = x.size() - 1;
+    x.move_lst(place);
+    itemOf[place] = itemOf[last];
+    placeOf[itemOf[place]] = place;
+    placeOf[i] = -1 - value;
     return home.ES_NOFIX_DISPOSE(council, a);
   }
 
@@ -436,16 +453,28 @@ class Knapsack : public Propagator {
       return ES_FAILED;
     // An item in both lists fails on its second assignment.
     for (long long k = 0; k < onesCount; ++k) {
-      const ModEvent me = x[static_cast<int>(slot.ones[k])].eq(home, 1);
+      const ModEvent me = assign(home, static_cast<int>(slot.ones[k]), 1);
       if (me_failed(me)) return ES_FAILED;
       if (me != ME_GEN_NONE) changed = true;
     }
     for (long long k = 0; k < zerosCount; ++k) {
-      const ModEvent me = x[static_cast<int>(slot.zeros[k])].eq(home, 0);
+      const ModEvent me = assign(home, static_cast<int>(slot.zeros[k]), 0);
       if (me_failed(me)) return ES_FAILED;
       if (me != ME_GEN_NONE) changed = true;
     }
     return changed ? ES_NOFIX : ES_FIX;
+  }
+
+  // An item's view's eq, also for an item whose view was dropped.
+  ModEvent assign(Space& home, int item, int value) {
+    const int place = placeOf[item];
+    if (place >= 0) return x[place].eq(home, value);
+    return -1 - place == value ? ME_GEN_NONE : ME_GEN_FAILED;
+  }
+
+  bool assigned(int item) const {
+    const int place = placeOf[item];
+    return place < 0 || x[place].assigned();
   }
 
   // Bounds of sum = fixed + (free terms), then every free item whose one value
@@ -460,7 +489,7 @@ class Knapsack : public Propagator {
       if (lo > sum.min()) GECODE_ME_CHECK(sum.gq(home, static_cast<int>(lo)));
       if (hi < sum.max()) GECODE_ME_CHECK(sum.lq(home, static_cast<int>(hi)));
       const int size = static_cast<int>(order.size());
-      while (cursor < size && x[order[cursor]].assigned()) ++cursor;
+      while (cursor < size && assigned(order[cursor])) ++cursor;
       if (cursor == size) return ES_OK;
       const int i = order[cursor];
       const long long a = coef[i];
@@ -470,7 +499,7 @@ class Knapsack : public Propagator {
       if (magnitude <= slack) return ES_OK;
       // Setting x to 1 moves lo up by a (a > 0) or hi down by |a| (a < 0).
       const bool oneFails = a > 0 ? lo + a > sum.max() : hi + a < sum.min();
-      GECODE_ME_CHECK(x[i].eq(home, oneFails ? 0 : 1));
+      GECODE_ME_CHECK(assign(home, i, oneFails ? 0 : 1));
       again = true;
     }
   }
