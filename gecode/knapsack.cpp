@@ -41,17 +41,26 @@ namespace {
 using namespace Gecode;
 
 // --- the trail -----------------------------------------------------------------
-// One propagation's newly assigned items, each as item*2 + value.
+// One propagation's newly assigned items, kept in the form Twinsieve::update
+// takes (the items, then their values as bytes after them), so that bringing
+// a Twinsieve one step down, the usual move of depth-first search, copies
+// nothing.
 struct Step {
   std::atomic<long> refs;
   Step* parent;   // owned reference
   long long depth;  // 1 for a step without parent
   long long count;
-  unsigned int entries[1];
+  long long items[1];
+
+  const unsigned char* codes() const {
+    return reinterpret_cast<const unsigned char*>(items + count);
+  }
 };
 
+// entries: item*2 + value.
 Step* newStep(Step* parent, const unsigned int* entries, long long count) {
-  const std::size_t bytes = sizeof(Step) + sizeof(unsigned int) * static_cast<std::size_t>(count);
+  const std::size_t n = static_cast<std::size_t>(count);
+  const std::size_t bytes = sizeof(Step) + (sizeof(long long) + 1) * n;
   void* memory = std::malloc(bytes);
   if (!memory) throw std::bad_alloc();
   Step* s = static_cast<Step*>(memory);
@@ -59,7 +68,11 @@ Step* newStep(Step* parent, const unsigned int* entries, long long count) {
   s->parent = parent;
   s->depth = parent ? parent->depth + 1 : 1;
   s->count = count;
-  std::copy(entries, entries + count, s->entries);
+  unsigned char* codes = reinterpret_cast<unsigned char*>(s->items + count);
+  for (std::size_t k = 0; k < n; ++k) {
+    s->items[k] = static_cast<long long>(entries[k] >> 1);
+    codes[k] = static_cast<unsigned char>(entries[k] & 1u);
+  }
   return s;
 }
 
@@ -179,38 +192,40 @@ class Shared {
 void bringTo(Slot& slot, Step* target) {
   Step* c = slot.at;
   Step* t = target;
-  slot.items.clear();
-  slot.codes.clear();
-  slot.down.clear();
-  while (c != t) {
-    const long long dc = c ? c->depth : 0, dt = t ? t->depth : 0;
-    if (dc >= dt) {
-      for (long long k = 0; k < c->count; ++k) {
-        slot.items.push_back(static_cast<long long>(c->entries[k] >> 1));
-        slot.codes.push_back(255);
+  if (t && t->parent == c) {
+    // One step down: the step is already in update's form.
+    if (t->count > 0) slot.sieve->update(t->items, t->count, t->codes(), 0);
+  } else {
+    slot.items.clear();
+    slot.down.clear();
+    while (c != t) {
+      const long long dc = c ? c->depth : 0, dt = t ? t->depth : 0;
+      if (dc >= dt) {
+        slot.items.insert(slot.items.end(), c->items, c->items + c->count);
+        c = c->parent;
       }
-      c = c->parent;
+      if (dt >= dc) {
+        slot.down.push_back(t);
+        t = t->parent;
+      }
     }
-    if (dt >= dc) {
-      slot.down.push_back(t);
-      t = t->parent;
+    if (!slot.items.empty()) {
+      slot.codes.assign(slot.items.size(), 255);
+      slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
+                         slot.codes.data(), 0);
     }
+    // The steps down in one request, as a single step would give them.
+    slot.items.clear();
+    slot.codes.clear();
+    for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
+      const Step* s = *it;
+      slot.items.insert(slot.items.end(), s->items, s->items + s->count);
+      slot.codes.insert(slot.codes.end(), s->codes(), s->codes() + s->count);
+    }
+    if (!slot.items.empty())
+      slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
+                         slot.codes.data(), 0);
   }
-  if (!slot.items.empty())
-    slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
-                       slot.codes.data(), 0);
-  slot.items.clear();
-  slot.codes.clear();
-  for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
-    const Step* s = *it;
-    for (long long k = 0; k < s->count; ++k) {
-      slot.items.push_back(static_cast<long long>(s->entries[k] >> 1));
-      slot.codes.push_back(static_cast<unsigned char>(s->entries[k] & 1));
-    }
-  }
-  if (!slot.items.empty())
-    slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
-                       slot.codes.data(), 0);
   retain(target);
   drop(slot.at);
   slot.at = target;
@@ -240,10 +255,17 @@ class Knapsack : public Propagator {
     ItemAdvisor(Space& home, ItemAdvisor& a) : ViewAdvisor<View>(home, a), item(a.item) {}
   };
 
+  // x holds the free items' views only (an advisor drops its item's when it
+  // is assigned), so that a clone copies no view of an assigned item.
   ViewArray<View> x;
+  int* itemOf;   // per position of x: its item
+  int* placeOf;  // per item: its position in x, or -1 - value once dropped
   Council<ItemAdvisor> council;
   Int::IntView load, profit;
   Shared* shared;
+  // shared's coefficients, held here so that an advisor, run once per item
+  // assigned, reads them without first loading shared.
+  const long long *weights, *profits;
   Step* head;                // owned reference; null: nothing assigned yet
   unsigned int* pending;     // assigned since the last propagation (item*2 + value)
   int pendingCount, pendingRoom;
@@ -258,12 +280,15 @@ class Knapsack : public Propagator {
   Knapsack(Home home, ViewArray<View>& x0, Int::IntView load0, Int::IntView profit0,
            Shared* shared0, bool withSums0, long long capacity0, long long loadBase0,
            long long profitBase0)
-      : Propagator(home), x(x0), council(home), load(load0), profit(profit0),
-        shared(shared0), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
+      : Propagator(home), x(x0), itemOf(nullptr), placeOf(nullptr), council(home), load(load0), profit(profit0),
+        shared(shared0), weights(shared0->w.data()), profits(shared0->p.data()), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
         freeCount(x0.size()), withSums(withSums0), capacity(capacity0), loadBase(loadBase0),
         profitBase(profitBase0), loadFixed(loadBase0), profitFixed(profitBase0), weightNegFree(0), weightPosFree(0), profitNegFree(0),
         profitPosFree(0), weightCursor(0), profitCursor(0) {
+    itemOf = static_cast<Space&>(home).alloc<int>(x.size());
+    placeOf = static_cast<Space&>(home).alloc<int>(x.size());
     for (int i = 0; i < x.size(); ++i) {
+      itemOf[i] = placeOf[i] = i;
       (void)new (home) ItemAdvisor(home, *this, council, x[i], i);
       const long long wi = shared->w[i], pi = shared->p[i];
       (wi < 0 ? weightNegFree : weightPosFree) += wi;
@@ -277,7 +302,8 @@ class Knapsack : public Propagator {
   }
 
   Knapsack(Space& home, Knapsack& other)
-      : Propagator(home, other), shared(other.shared), head(other.head),
+      : Propagator(home, other), shared(other.shared), weights(other.weights),
+        profits(other.profits), head(other.head),
         pendingCount(other.pendingCount), freeCount(other.freeCount),
         withSums(other.withSums), capacity(other.capacity), loadBase(other.loadBase),
         profitBase(other.profitBase), loadFixed(other.loadFixed),
@@ -289,7 +315,12 @@ class Knapsack : public Propagator {
     // taken no reference yet.
     pendingRoom = std::max(4, pendingCount);
     pending = home.alloc<unsigned int>(pendingRoom);
+    const int items = static_cast<int>(shared->w.size());
+    itemOf = home.alloc<int>(other.x.size());
+    placeOf = home.alloc<int>(items);
     std::copy(other.pending, other.pending + pendingCount, pending);
+    std::copy(other.itemOf, other.itemOf + other.x.size(), itemOf);
+    std::copy(other.placeOf, other.placeOf + items, placeOf);
     x.update(home, other.x);
     council.update(home, other.council);
     load.update(home, other.load);
@@ -335,7 +366,7 @@ class Knapsack : public Propagator {
     const View v = a.view();
     if (!v.assigned()) return ES_FIX;
     const int i = a.item;
-    const long long wi = shared->w[i], pi = shared->p[i];
+    const long long wi = weights[i], pi = profits[i];
     (wi < 0 ? weightNegFree : weightPosFree) -= wi;
     (pi < 0 ? profitNegFree : profitPosFree) -= pi;
     const int value = v.val();
@@ -347,6 +378,11 @@ class Knapsack : public Propagator {
       pendingRoom = room;
     }
     pending[pendingCount++] = static_cast<unsigned int>(i) * 2u + static_cast<unsigned int>(value);
+    const int place = placeOf[i], last = x.size() - 1;
+    x.move_lst(place);
+    itemOf[place] = itemOf[last];
+    placeOf[itemOf[place]] = place;
+    placeOf[i] = -1 - value;
     return home.ES_NOFIX_DISPOSE(council, a);
   }
 
@@ -417,16 +453,28 @@ class Knapsack : public Propagator {
       return ES_FAILED;
     // An item in both lists fails on its second assignment.
     for (long long k = 0; k < onesCount; ++k) {
-      const ModEvent me = x[static_cast<int>(slot.ones[k])].eq(home, 1);
+      const ModEvent me = assign(home, static_cast<int>(slot.ones[k]), 1);
       if (me_failed(me)) return ES_FAILED;
       if (me != ME_GEN_NONE) changed = true;
     }
     for (long long k = 0; k < zerosCount; ++k) {
-      const ModEvent me = x[static_cast<int>(slot.zeros[k])].eq(home, 0);
+      const ModEvent me = assign(home, static_cast<int>(slot.zeros[k]), 0);
       if (me_failed(me)) return ES_FAILED;
       if (me != ME_GEN_NONE) changed = true;
     }
     return changed ? ES_NOFIX : ES_FIX;
+  }
+
+  // An item's view's eq, also for an item whose view was dropped.
+  ModEvent assign(Space& home, int item, int value) {
+    const int place = placeOf[item];
+    if (place >= 0) return x[place].eq(home, value);
+    return -1 - place == value ? ME_GEN_NONE : ME_GEN_FAILED;
+  }
+
+  bool assigned(int item) const {
+    const int place = placeOf[item];
+    return place < 0 || x[place].assigned();
   }
 
   // Bounds of sum = fixed + (free terms), then every free item whose one value
@@ -441,7 +489,7 @@ class Knapsack : public Propagator {
       if (lo > sum.min()) GECODE_ME_CHECK(sum.gq(home, static_cast<int>(lo)));
       if (hi < sum.max()) GECODE_ME_CHECK(sum.lq(home, static_cast<int>(hi)));
       const int size = static_cast<int>(order.size());
-      while (cursor < size && x[order[cursor]].assigned()) ++cursor;
+      while (cursor < size && assigned(order[cursor])) ++cursor;
       if (cursor == size) return ES_OK;
       const int i = order[cursor];
       const long long a = coef[i];
@@ -451,7 +499,7 @@ class Knapsack : public Propagator {
       if (magnitude <= slack) return ES_OK;
       // Setting x to 1 moves lo up by a (a > 0) or hi down by |a| (a < 0).
       const bool oneFails = a > 0 ? lo + a > sum.max() : hi + a < sum.min();
-      GECODE_ME_CHECK(x[i].eq(home, oneFails ? 0 : 1));
+      GECODE_ME_CHECK(assign(home, i, oneFails ? 0 : 1));
       again = true;
     }
   }
