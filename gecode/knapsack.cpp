@@ -240,6 +240,15 @@ class SlotLock {
   Slot* slot;
 };
 
+// A limit of the whole constraint as a limit of the Twinsieve's items: the
+// items assigned when posting are the base. A capacity of the relaxation may
+// be any long long, so the difference can pass 64 bits; beyond them it is
+// beyond every load, and the Twinsieve takes any such value alike.
+long long lessBase(long long limit, long long base) {
+  const __int128 v = static_cast<__int128>(limit) - base;
+  return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : static_cast<long long>(v);
+}
+
 // --- the propagator -------------------------------------------------------------------
 // View: Int::BoolView or Int::IntView (domain within 0..1). With sums, load
 // and profit are the two sums; without, capacity is a constant and profit's
@@ -428,8 +437,8 @@ class Knapsack : public Propagator {
     Slot& slot = *lock.slot;
     bringTo(slot, head);
     Twinsieve& sieve = *slot.sieve;
-    sieve.setNewCapacity(cap - loadBase);
-    sieve.setNewThreshold(threshold - profitBase);
+    sieve.setNewCapacity(lessBase(cap, loadBase));
+    sieve.setNewThreshold(lessBase(threshold, profitBase));
 
     long long bound = sieve.getUpperBoundProfitFloor();
     if (bound == LLONG_MIN) return ES_FAILED;
@@ -568,12 +577,15 @@ void checkZeroOne(const IntVarArgs& x, const char* where) {
 }
 void checkZeroOne(const BoolVarArgs&, const char*) {}
 
-// Sums of the positive and of the negative coefficients, each within limit.
-void checkSums(const std::vector<long long>& a, long long limit, const char* where) {
+// The Twinsieve's numeric contract: the absolute values of the coefficients
+// add up to at most Twinsieve::sumLimit. With sums, the sums' domains add
+// Gecode's int range for the positive and for the negative coefficients.
+void checkSums(const std::vector<long long>& a, long long sideLimit, const char* where) {
   __int128 pos = 0, neg = 0;
   for (long long v : a) {
     (v > 0 ? pos : neg) += v;
-    if (pos > limit || neg < -limit) throw Int::OutOfLimits(where);
+    if (pos > sideLimit || neg < -sideLimit || pos - neg > Twinsieve::sumLimit)
+      throw Int::OutOfLimits(where);
   }
 }
 
@@ -584,9 +596,8 @@ void postKnapsack(Home home, const IntArgs& w, const IntArgs& p, const VarArgs& 
   if (w.size() != x.size() || p.size() != x.size()) throw Int::ArgumentSizeMismatch(where);
   checkZeroOne(x, where);
   std::vector<long long> wl(w.begin(), w.end()), pl(p.begin(), p.end());
-  const long long limit = Int::Limits::max;
-  checkSums(wl, limit, where);
-  checkSums(pl, limit, where);
+  checkSums(wl, Int::Limits::max, where);
+  checkSums(pl, Int::Limits::max, where);
   GECODE_POST;
   Items<Var> items = gather<Var>(wl, pl, x);
   Int::IntView lv(load), pv(profit);
@@ -610,12 +621,8 @@ void postRelaxation(Home home, const std::vector<long long>& w, const std::vecto
       static_cast<long long>(p.size()) != x.size())
     throw Int::ArgumentSizeMismatch(where);
   checkZeroOne(x, where);
-  const long long limit = 1LL << 62;
-  checkSums(w, limit, where);
-  checkSums(p, limit, where);
-  // Every load lies within +-2^62: a capacity beyond that says the same as
-  // 2^62 + 1 (or its negation) and keeps the Twinsieve's differences in range.
-  capacity = std::max(std::min(capacity, limit + 1), -limit - 1);
+  checkSums(w, Twinsieve::sumLimit, where);
+  checkSums(p, Twinsieve::sumLimit, where);
   GECODE_POST;
   Items<Var> items = gather<Var>(w, p, x);
   Int::IntView pv(profit);

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "gecode/view_of.h"
+#include "twinsieve/twinsieve.h"
 
 namespace twinsieve {
 namespace {
@@ -363,12 +364,23 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
                                  long long capacity, IntVar profit, long long known) {
   if (w.size() != p.size() || static_cast<long long>(w.size()) != x.size())
     throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
+  // The row posted is the core's: its numeric contract bounds w and p, and
+  // lambda is kept so that the row's weights do not pass it either.
+  __int128 weightSum = 0, profitSum = 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    weightSum += w[i] < 0 ? -static_cast<__int128>(w[i]) : w[i];
+    profitSum += p[i] < 0 ? -static_cast<__int128>(p[i]) : p[i];
+  }
+  if (weightSum > Twinsieve::sumLimit || profitSum > Twinsieve::sumLimit)
+    throw Int::OutOfLimits("twinsieve::knapsackCardinalityRow");
   if (home.failed() || w.empty()) return 0;
   long long most = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i] <= 0) return 0;
     most = std::max(most, p[i]);
   }
+  const __int128 lambdaRoom = (Twinsieve::sumLimit - weightSum) / static_cast<__int128>(w.size());
+  if (most > lambdaRoom) most = static_cast<long long>(lambdaRoom);
   std::vector<long long> sorted(w);
   std::sort(sorted.begin(), sorted.end());
   long long k = 0;
@@ -399,7 +411,8 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
   if (static_cast<double>(known) >= plain) return 0;
   if (lambda == 0 || std::floor(bound(lambda)) >= plain) return 0;
   const __int128 rowCapacity = static_cast<__int128>(capacity) + static_cast<__int128>(lambda) * k;
-  if (rowCapacity > (static_cast<__int128>(1) << 61)) return 0;
+  // The row's weights add up to at most the limit: a larger capacity never binds.
+  if (rowCapacity > Twinsieve::sumLimit) return 0;
   std::vector<long long> row(w);
   for (long long& v : row) v += lambda;
   knapsackRelaxation(home, row, p, x, static_cast<long long>(rowCapacity), profit);

@@ -72,7 +72,11 @@ KPSUB::KPSUB(long long itemCount_, const long long* weights_, const long long* p
       fixedComplementedProfit(0),
       complementedProfitSum(0),
       complementedWeightSum(0),
-      boundIntegral(true) {
+      boundIntegral(true),
+      leastLoad(0),
+      mostLoad(0),
+      leastProfit(0),
+      mostProfit(0) {
   allocateMemory();
   initialize();
 }
@@ -133,13 +137,34 @@ void KPSUB::deleteTrees() {
   }
 }
 
+// A value farther than limitMargin beyond the sums is taken as that far.
+// Then a residual (the value taken minus a sum of item values, which lies
+// between the two sums) stays within +-(2^63 - 1).
+namespace {
+constexpr long long limitMargin = KPSUB::sumLimit - 1;
+}
+
+long long KPSUB::capacityInRange(long long c) const {
+  return c > mostLoad + limitMargin   ? mostLoad + limitMargin
+         : c < leastLoad - limitMargin ? leastLoad - limitMargin
+                                       : c;
+}
+
+long long KPSUB::thresholdInRange(long long t) const {
+  return t > mostProfit + limitMargin   ? mostProfit + limitMargin
+         : t < leastProfit - limitMargin ? leastProfit - limitMargin
+                                         : t;
+}
+
 void KPSUB::setNewThreshold(long long t) {
-  residualThreshold += t - threshold;
+  // The part of the residual fixed by the items is a sum of profits: the
+  // difference of two values taken could pass 64 bits, this form cannot.
+  residualThreshold = thresholdInRange(t) - (thresholdInRange(threshold) - residualThreshold);
   threshold = t;
 }
 
 void KPSUB::setNewCapacity(long long c) {
-  residualCapacity += c - capacity;
+  residualCapacity = capacityInRange(c) - (capacityInRange(capacity) - residualCapacity);
   capacity = c;
   boundValid = false;
 }

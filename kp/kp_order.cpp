@@ -29,10 +29,29 @@ int valComp(const void* a, const void* b) {
 
 void KPSUB::initialize() {
   const long long n = itemCount;
-  SortRecord* records = new (std::nothrow) SortRecord[n > 0 ? n : 1]();
-  if (!records) error(nullptr, 0, "Initialize -> Could not allocate memory!", 999);
   positiveCount = 0;
   nonPositiveCount = 0;
+
+  // The numeric contract, checked before any value is negated or added up in
+  // 64 bits (128 bits hold the sums of any count of 64-bit magnitudes).
+  __int128 weightMagnitude = 0, profitMagnitude = 0;
+  leastLoad = mostLoad = leastProfit = mostProfit = 0;
+  for (long long i = 0; i < n; ++i) {
+    const __int128 w = weights[i], p = profits[i];
+    weightMagnitude += w < 0 ? -w : w;
+    profitMagnitude += p < 0 ? -p : p;
+  }
+  if (weightMagnitude > sumLimit || profitMagnitude > sumLimit)
+    error(nullptr, 0, "Initialize -> Weights or profits beyond the numeric limits!", 999);
+  for (long long i = 0; i < n; ++i) {
+    (weights[i] < 0 ? leastLoad : mostLoad) += weights[i];
+    (profits[i] < 0 ? leastProfit : mostProfit) += profits[i];
+  }
+  residualCapacity = capacityInRange(capacity);
+  residualThreshold = thresholdInRange(threshold);
+
+  SortRecord* records = new (std::nothrow) SortRecord[n > 0 ? n : 1]();
+  if (!records) error(nullptr, 0, "Initialize -> Could not allocate memory!", 999);
 
   const double infinity = static_cast<double>(inf);
   for (long long i = 0; i < n; ++i) {

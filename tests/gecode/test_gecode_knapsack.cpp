@@ -646,7 +646,7 @@ TEST(BadInput, RelaxationCapacityAtTheEndsOfTheRange) {
     BoolVarArgs x(*home, 3, 0, 1);
     IntVar profit(*home, 0, 100);
     linear(*home, IntArgs({4, 5, 6}), x, IRT_EQ, profit);
-    twinsieve::knapsackRelaxation(*home, {1LL << 61, -(1LL << 61), 7}, {4, 5, 6}, x, c.capacity,
+    twinsieve::knapsackRelaxation(*home, {1LL << 61, -(1LL << 61) + 7, 7}, {4, 5, 6}, x, c.capacity,
                                   profit);
     if (c.solvable) {
       ASSERT_NE(home->status(), SS_FAILED) << c.name;
