@@ -1,5 +1,6 @@
 // kp.cpp - KPSUB construction and destruction, the owned storage, the two
 // limit setters and the two totals.
+#include <climits>
 #include <new>
 
 #include "kp/kp.h"
@@ -170,13 +171,26 @@ void KPSUB::setNewCapacity(long long c) {
 }
 
 // The free normalised sums count a complemented item with the opposite sign;
-// adding the caller's sum twice turns it back into the plain sum.
+// adding the caller's sum twice turns it back into the plain sum. Twice the
+// caller's sum can pass 64 bits (a complemented item of profit 2^62), the
+// plain sum cannot; only after fixings, when these are no plain sums, can
+// the value lie beyond, and it is then given as the nearest 64-bit value.
+namespace {
+
+long long totalOf(long long positive, long long complementedSum, long long nonPositive) {
+  const __int128 v = static_cast<__int128>(positive) + 2 * static_cast<__int128>(complementedSum) +
+                     nonPositive;
+  return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : static_cast<long long>(v);
+}
+
+}  // namespace
+
 long long KPSUB::getTotalWeight() {
-  long long positive = (positiveCount > 0 && weightTree) ? weightTree[1] : 0;
-  return positive + 2 * complementedWeightSum + nonPositiveWeightSum;
+  const long long positive = (positiveCount > 0 && weightTree) ? weightTree[1] : 0;
+  return totalOf(positive, complementedWeightSum, nonPositiveWeightSum);
 }
 
 long long KPSUB::getTotalProfit() {
-  long long positive = (positiveCount > 0 && profitTree) ? profitTree[1] : 0;
-  return positive + 2 * complementedProfitSum + nonPositiveProfitSum;
+  const long long positive = (positiveCount > 0 && profitTree) ? profitTree[1] : 0;
+  return totalOf(positive, complementedProfitSum, nonPositiveProfitSum);
 }

@@ -1,6 +1,7 @@
 // kp_order.cpp - normalisation of the caller's items and their efficiency
 // order: complemented items, the split into positive and non-positive items,
 // positions, the per-position arrays and the sums of the record.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -80,7 +81,31 @@ void KPSUB::initialize() {
     r.item = i;
   }
 
-  if (n > 1) std::qsort(records, static_cast<std::size_t>(n), sizeof(SortRecord), valComp);
+  if (n > 1) {
+    std::qsort(records, static_cast<std::size_t>(n), sizeof(SortRecord), valComp);
+    // The keys are rounded: two efficiencies that differ can round to one
+    // double, and beyond 2^53 the rounded weights and profits can even
+    // reverse two of them. The bound takes the positive items in this
+    // order, and one out of exact order can bring it below the best
+    // completion. So the order is checked with exact ratios and, where the
+    // rounding decided it, put right (stable, so valComp's order stays
+    // wherever the exact one agrees with it).
+    const long long* const w = weights;
+    const long long* const p = profits;
+    auto before = [w, p](const SortRecord& a, const SortRecord& b) {
+      const long long wa = w[a.item] < 0 ? -w[a.item] : w[a.item];
+      const long long wb = w[b.item] < 0 ? -w[b.item] : w[b.item];
+      const long long pa = w[a.item] < 0 ? -p[a.item] : p[a.item];
+      const long long pb = w[b.item] < 0 ? -p[b.item] : p[b.item];
+      if ((pa > 0) != (pb > 0)) return pa > 0;
+      if (pa <= 0) return pa != pb ? pa > pb : wa < wb;  // larger profit, then lighter
+      if ((wa == 0) != (wb == 0)) return wa == 0;        // weightless first
+      if (wa == 0) return pa > pb;
+      const __int128 l = static_cast<__int128>(pa) * wb, r = static_cast<__int128>(pb) * wa;
+      return l != r ? l > r : wa > wb;  // more efficient, then heavier
+    };
+    if (!std::is_sorted(records, records + n, before)) std::stable_sort(records, records + n, before);
+  }
 
   for (long long j = 0; j < n; ++j) {
     const SortRecord& r = records[j];
