@@ -107,6 +107,19 @@ std::string describe(const Case& c) {
   return s;
 }
 
+// The case's fixings as one request of the caller's codes.
+template <class Propagator>
+bool applyFixings(Propagator& s, const Case& c) {
+  std::vector<ll> items;
+  std::vector<unsigned char> codes;
+  for (std::size_t i = 0; i < c.fix.size(); ++i)
+    if (c.fix[i] != -1) {
+      items.push_back(static_cast<ll>(i));
+      codes.push_back(static_cast<unsigned char>(c.fix[i]));
+    }
+  return s.update(items.data(), static_cast<ll>(items.size()), codes.data(), 0);
+}
+
 // Bounds, the out-of-reach decision and the fixings of one instance against
 // the oracles; every point of the box enumerated for the fixings.
 void checkTwinsieve(const Case& c) {
@@ -118,14 +131,7 @@ void checkTwinsieve(const Case& c) {
     ts.setNewCapacity(c.capacity);
     ts.setNewThreshold(c.threshold);
   }
-  std::vector<ll> items;
-  std::vector<unsigned char> codes;
-  for (ll i = 0; i < n; ++i)
-    if (c.fix[i] != -1) {
-      items.push_back(i);
-      codes.push_back(static_cast<unsigned char>(c.fix[i]));
-    }
-  ASSERT_TRUE(ts.update(items.data(), static_cast<ll>(items.size()), codes.data(), 0));
+  ASSERT_TRUE(applyFixings(ts, c));
 
   const ll bound = lpFloor(c.w, c.p, c.capacity, c.fix);
   EXPECT_EQ(ts.getUpperBoundProfitFloor(), bound);
@@ -173,14 +179,7 @@ void checkCuts(const Case& c) {
   SCOPED_TRACE(describe(c));
   const ll n = static_cast<ll>(c.w.size());
   KPSUB s(n, c.w.data(), c.p.data(), c.capacity, 0, 0);
-  std::vector<ll> items;
-  std::vector<unsigned char> codes;
-  for (ll i = 0; i < n; ++i)
-    if (c.fix[i] != -1) {
-      items.push_back(i);
-      codes.push_back(static_cast<unsigned char>(c.fix[i]));
-    }
-  ASSERT_TRUE(s.update(items.data(), static_cast<ll>(items.size()), codes.data(), 0));
+  ASSERT_TRUE(applyFixings(s, c));
   ll K = 0;
   ll *start = nullptr, *item = nullptr, *coefficient = nullptr, *rhs = nullptr;
   testing::internal::CaptureStdout();
