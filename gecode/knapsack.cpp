@@ -108,10 +108,12 @@ struct Slot {
   }
 };
 
-class Shared {
+// Shared by the propagator's copies in every space of every thread through
+// a SharedHandle (Gecode's reference count, atomic in a threaded build).
+class Shared : public SharedHandle::Object {
  public:
   Shared(std::vector<long long>&& w_, std::vector<long long>&& p_)
-      : refs(1), w(std::move(w_)), p(std::move(p_)) {
+      : w(std::move(w_)), p(std::move(p_)) {
     const long long n = static_cast<long long>(w.size());
     for (long long i = 0; i < n; ++i) byWeight.push_back(static_cast<int>(i));
     byProfit = byWeight;
@@ -122,16 +124,11 @@ class Shared {
                      [&](int a, int b) { return mag(p[a]) > mag(p[b]); });
     for (auto& s : slots) s.store(nullptr, std::memory_order_relaxed);
   }
-  ~Shared() {
+  ~Shared() override {
     for (auto& s : slots) delete s.load(std::memory_order_relaxed);
   }
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
-
-  void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
-  void drop() {
-    if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
 
   // A slot no other thread uses now, locked: the one this thread used last
   // (its Twinsieve is then near this thread's spaces), else one no thread has
@@ -181,7 +178,6 @@ class Shared {
   }
 
   static constexpr int slotCount = 64;
-  std::atomic<long> refs;
   const std::vector<long long> w, p;   // per item of the propagator
   std::vector<int> byWeight, byProfit; // items by decreasing |w|, |p|
   std::atomic<Slot*> slots[slotCount];
@@ -231,6 +227,14 @@ void bringTo(Slot& slot, Step* target) {
   slot.at = target;
 }
 
+// A reference to a Shared.
+class SharedRef : public SharedHandle {
+ public:
+  explicit SharedRef(Shared* s) : SharedHandle(s) {}
+  Shared* operator->() const { return static_cast<Shared*>(object()); }
+  Shared& operator*() const { return *operator->(); }
+};
+
 class SlotLock {
  public:
   explicit SlotLock(Shared& shared) : slot(shared.acquire()) {}
@@ -271,7 +275,7 @@ class Knapsack : public Propagator {
   int* placeOf;  // per item: its position in x, or -1 - value once dropped
   Council<ItemAdvisor> council;
   Int::IntView load, profit;
-  Shared* shared;
+  SharedRef shared;  // destroyed in dispose: a space never runs an actor's destructor
   // shared's coefficients, held here so that an advisor, run once per item
   // assigned, reads them without first loading shared.
   const long long *weights, *profits;
@@ -287,7 +291,7 @@ class Knapsack : public Propagator {
   int weightCursor, profitCursor;  // into shared->byWeight / byProfit
 
   Knapsack(Home home, ViewArray<View>& x0, Int::IntView load0, Int::IntView profit0,
-           Shared* shared0, bool withSums0, long long capacity0, long long loadBase0,
+           const SharedRef& shared0, bool withSums0, long long capacity0, long long loadBase0,
            long long profitBase0)
       : Propagator(home), x(x0), itemOf(nullptr), placeOf(nullptr), council(home), load(load0), profit(profit0),
         shared(shared0), weights(shared0->w.data()), profits(shared0->p.data()), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
@@ -320,8 +324,8 @@ class Knapsack : public Propagator {
         weightPosFree(other.weightPosFree), profitNegFree(other.profitNegFree),
         profitPosFree(other.profitPosFree), weightCursor(other.weightCursor),
         profitCursor(other.profitCursor) {
-    // The allocation first: when it throws (memory exhausted), this copy has
-    // taken no reference yet.
+    // When an allocation throws (memory exhausted), the handle, constructed
+    // already, gives its reference back; the step's is taken after them.
     pendingRoom = std::max(4, pendingCount);
     pending = home.alloc<unsigned int>(pendingRoom);
     const int items = static_cast<int>(shared->w.size());
@@ -334,7 +338,6 @@ class Knapsack : public Propagator {
     council.update(home, other.council);
     load.update(home, other.load);
     profit.update(home, other.profit);
-    shared->retain();
     retain(head);
   }
 
@@ -354,8 +357,7 @@ class Knapsack : public Propagator {
     }
     drop(head);
     head = nullptr;
-    shared->drop();
-    shared = nullptr;
+    shared.~SharedRef();
     (void)Propagator::dispose(home);
     return sizeof(*this);
   }
@@ -516,7 +518,7 @@ class Knapsack : public Propagator {
   static ExecStatus post(Home home, ViewArray<View>& x, Int::IntView load, Int::IntView profit,
                          std::vector<long long>&& w, std::vector<long long>&& p, bool withSums,
                          long long capacity, long long loadBase, long long profitBase) {
-    Shared* shared = new Shared(std::move(w), std::move(p));
+    const SharedRef shared(new Shared(std::move(w), std::move(p)));
     (void)new (home)
         Knapsack(home, x, load, profit, shared, withSums, capacity, loadBase, profitBase);
     return ES_OK;
