@@ -680,11 +680,9 @@ class GroupModel : public Space {
     profit.update(*this, o.profit);
   }
   Space* copy() override { return new GroupModel(*this); }
-  unsigned int propagators() {
-    unsigned int count = 0;
-    for (Propagators p(*this); p(); ++p) ++count;
-    return count;
-  }
+  // Counted by the kernel: Gecode's inline Space::Propagators iterator casts
+  // its list head to a Propagator, which UBSan reports in any space.
+  unsigned int propagators() { return PropagatorGroup::all.size(*this); }
 };
 
 // Every node of the search: the group holds every propagator of the space.
