@@ -34,20 +34,19 @@ void KPSUB::initialize() {
   nonPositiveCount = 0;
 
   // The numeric contract, checked before any value is negated or added up in
-  // 64 bits (128 bits hold the sums of any count of 64-bit magnitudes).
-  __int128 weightMagnitude = 0, profitMagnitude = 0;
-  leastLoad = mostLoad = leastProfit = mostProfit = 0;
+  // 64 bits (128 bits hold the sums of any count of 64-bit values).
+  __int128 negativeW = 0, positiveW = 0, negativeP = 0, positiveP = 0;
   for (long long i = 0; i < n; ++i) {
-    const __int128 w = weights[i], p = profits[i];
-    weightMagnitude += w < 0 ? -w : w;
-    profitMagnitude += p < 0 ? -p : p;
+    const long long w = weights[i], p = profits[i];
+    (w < 0 ? negativeW : positiveW) += w;
+    (p < 0 ? negativeP : positiveP) += p;
   }
-  if (weightMagnitude > sumLimit || profitMagnitude > sumLimit)
+  if (positiveW - negativeW > sumLimit || positiveP - negativeP > sumLimit)
     error(nullptr, 0, "Initialize -> Weights or profits beyond the numeric limits!", 999);
-  for (long long i = 0; i < n; ++i) {
-    (weights[i] < 0 ? leastLoad : mostLoad) += weights[i];
-    (profits[i] < 0 ? leastProfit : mostProfit) += profits[i];
-  }
+  leastLoad = static_cast<long long>(negativeW);
+  mostLoad = static_cast<long long>(positiveW);
+  leastProfit = static_cast<long long>(negativeP);
+  mostProfit = static_cast<long long>(positiveP);
   residualCapacity = capacityInRange(capacity);
   residualThreshold = thresholdInRange(threshold);
 
@@ -90,19 +89,32 @@ void KPSUB::initialize() {
     // completion. So the order is checked with exact ratios and, where the
     // rounding decided it, put right (stable, so valComp's order stays
     // wherever the exact one agrees with it).
+    // The exact normalised weight and profit of a record: the doubles of its
+    // keys are the values themselves up to 2^53 (read back without touching
+    // the caller's arrays in item order), the arrays beyond that.
     const long long* const w = weights;
     const long long* const p = profits;
-    auto before = [w, p](const SortRecord& a, const SortRecord& b) {
-      const long long wa = w[a.item] < 0 ? -w[a.item] : w[a.item];
-      const long long wb = w[b.item] < 0 ? -w[b.item] : w[b.item];
-      const long long pa = w[a.item] < 0 ? -p[a.item] : p[a.item];
-      const long long pb = w[b.item] < 0 ? -p[b.item] : p[b.item];
-      if ((pa > 0) != (pb > 0)) return pa > 0;
-      if (pa <= 0) return pa != pb ? pa > pb : wa < wb;  // larger profit, then lighter
-      if ((wa == 0) != (wb == 0)) return wa == 0;        // weightless first
-      if (wa == 0) return pa > pb;
-      const __int128 l = static_cast<__int128>(pa) * wb, r = static_cast<__int128>(pb) * wa;
-      return l != r ? l > r : wa > wb;  // more efficient, then heavier
+    struct Exact {
+      long long w, p;
+    };
+    auto exactOf = [w, p](const SortRecord& r) -> Exact {
+      constexpr double exactLimit = 9007199254740992.0;  // 2^53
+      const bool positive = r.primaryKey > 0;
+      const double dw = positive ? r.secondaryKey : -r.secondaryKey;
+      const double dp = positive ? r.alternateKey : r.primaryKey;
+      if (dw <= exactLimit && dp <= exactLimit && dp >= -exactLimit)
+        return {static_cast<long long>(dw), static_cast<long long>(dp)};
+      const long long i = r.item;
+      return w[i] < 0 ? Exact{-w[i], -p[i]} : Exact{w[i], p[i]};
+    };
+    auto before = [&exactOf](const SortRecord& ra, const SortRecord& rb) {
+      const Exact a = exactOf(ra), b = exactOf(rb);
+      if ((a.p > 0) != (b.p > 0)) return a.p > 0;
+      if (a.p <= 0) return a.p != b.p ? a.p > b.p : a.w < b.w;  // larger profit, then lighter
+      if ((a.w == 0) != (b.w == 0)) return a.w == 0;           // weightless first
+      if (a.w == 0) return a.p > b.p;
+      const __int128 l = static_cast<__int128>(a.p) * b.w, r = static_cast<__int128>(b.p) * a.w;
+      return l != r ? l > r : a.w > b.w;  // more efficient, then heavier
     };
     if (!std::is_sorted(records, records + n, before)) std::stable_sort(records, records + n, before);
   }
