@@ -34,6 +34,13 @@ long long KPSUB::modulo(long long a, long long b) {
 
 void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, long long*& rowItems,
                                  long long*& rowCoefficients, long long*& rowBounds,
+                                 unsigned char complementVariables, long long maxCovers) {
+  generateKnapsackCuts(coverCount, rowStart, rowItems, rowCoefficients, rowBounds,
+                       complementVariables, maxCovers, &std::cout);
+}
+
+void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, long long*& rowItems,
+                                 long long*& rowCoefficients, long long*& rowBounds,
                                  unsigned char complementVariables, long long maxCovers,
                                  std::ostream* report) {
   const long long m = positiveCount;
