@@ -8,15 +8,13 @@
 //       positions instead of walking the maximum trees.
 // The rows of (a) and (c) are compared once per case; the program stops when
 // they differ. Counters: K covers, entries written, and the ratios a/b, c/a.
-// The line the generator writes on std::cout is swallowed during the runs.
+// The generator is given no report stream: its line is not written.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <queue>
-#include <streambuf>
 #include <vector>
 
 #include "bench/gen/generator.h"
@@ -26,11 +24,6 @@ namespace {
 
 using ll = long long;
 using Clock = std::chrono::steady_clock;
-
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-};
 
 struct Rows {
   std::vector<ll> start, items, coefs, bounds;
@@ -197,8 +190,6 @@ void BM_Cuts(benchmark::State& state) {
   const kpgen::Instance inst = kpgen::generate(recipe);
   const ll n = inst.size();
 
-  NullBuffer sink;
-  std::streambuf* saved = std::cout.rdbuf(&sink);
   double fast = 0, build = 0, plain = 0;
   ll K = 0, entries = 0;
   bool compared = false;
@@ -210,7 +201,8 @@ void BM_Cuts(benchmark::State& state) {
     ll* rowItems;
     ll* rowCoefficients;
     ll* rowBounds;
-    s.generateKnapsackCuts(K, rowStart, rowItems, rowCoefficients, rowBounds, 0, maxCovers);
+    s.generateKnapsackCuts(K, rowStart, rowItems, rowCoefficients, rowBounds, 0, maxCovers,
+                           nullptr);
     const auto t2 = Clock::now();
     Rows reference = plainCuts(s, 0, maxCovers);
     const auto t3 = Clock::now();
@@ -218,7 +210,6 @@ void BM_Cuts(benchmark::State& state) {
     if (!compared) {
       Rows got = adopt(K, rowStart, rowItems, rowCoefficients, rowBounds);
       if (!(got == reference)) {
-        std::cout.rdbuf(saved);
         std::fprintf(stderr, "bench_cuts: rows differ from the plain version (class %s, n %lld)\n",
                      kpgen::className(recipe.kind), n);
         std::exit(1);
@@ -232,7 +223,6 @@ void BM_Cuts(benchmark::State& state) {
     fast += seconds(t1, t2);
     plain += seconds(t2, t3);
   }
-  std::cout.rdbuf(saved);
   state.SetLabel(kpgen::className(recipe.kind));
   state.counters["K"] = static_cast<double>(K);
   state.counters["entries"] = static_cast<double>(entries);

@@ -9,8 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
-#include <streambuf>
+#include <string>
 #include <vector>
 
 #include "CoinPackedMatrix.hpp"
@@ -50,21 +49,6 @@ struct ColumnRange {
   long long lo = 0;
   long long copies = 0;
 };
-
-// A streambuf that drops everything: the core's report line goes there.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// Swapping std::cout's buffer is process-wide: concurrent generators (CBC's
-// threads each run a clone) take turns, so none of them restores another's
-// null buffer as the original.
-std::mutex& coutMutex() {
-  static std::mutex m;
-  return m;
-}
 
 bool integral(double v, long long& out) {
   if (!(std::fabs(v) <= static_cast<double>(kMaxCoefficient))) return false;  // NaN too
@@ -286,15 +270,16 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       long long* cutBounds = nullptr;
       {
         KPSUB sub(k, weight.data(), profit.data(), static_cast<long long>(capacity), 0, 0);
-        std::lock_guard<std::mutex> lock(coutMutex());
-        NullBuffer sink;
-        std::streambuf* saved = verbosity_ >= 1 ? nullptr : std::cout.rdbuf(&sink);
+        // CBC's threads run clones of this generator side by side: the core
+        // writes nowhere, and the line below leaves in one write, so that it
+        // never splits another thread's output.
         sub.generateKnapsackCuts(coverCount, cutStart, cutItems, cutCoefficients, cutBounds, 0,
-                                 covers);
-        if (saved) std::cout.rdbuf(saved);
+                                 covers, nullptr);
       }
       ++stats_.coreCalls;
       stats_.rowsFromCore += 2 * coverCount;
+      if (verbosity_ >= 1 && coverCount > 0)
+        std::cout << (std::to_string(2 * coverCount) + " cuts generated!\n");
 
       // A row over the copies becomes a row over the columns: with k of the
       // copies of x_j at 1, the copies' terms are at most the k largest of
@@ -370,8 +355,8 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
     }
   }
   if (verbosity_ >= 2)
-    std::cout << "KnapsackCutGenerator: " << callCuts << " cuts added (call " << stats_.calls
-              << ")\n";
+    std::cout << ("KnapsackCutGenerator: " + std::to_string(callCuts) + " cuts added (call " +
+                  std::to_string(stats_.calls) + ")\n");
 }
 
 }  // namespace twinsieve

@@ -53,15 +53,17 @@ class KnapsackCutGenerator : public CglCutGenerator {
 
   // Adds to cs every cut that the LP point of si violates by more than the
   // violation tolerance; never a cut that an integer point of the node's
-  // bounds and the rows cuts off. The core's line on std::cout is kept away
-  // from the program's output unless the verbosity is at least 1.
+  // bounds and the rows cuts off. Writes to std::cout only as the verbosity
+  // asks, each line in one write; touches no stream otherwise, so clones may
+  // run in parallel beside a program's own output.
   void generateCuts(const OsiSolverInterface& si, OsiCuts& cs,
                     const CglTreeInfo info = CglTreeInfo()) override;
 
   std::string generateCpp(FILE* fp) override;
 
-  // 0 (default): silent. 1: the core's "N cuts generated!" line reaches
-  // std::cout. 2: also one summary line per call on std::cout.
+  // 0 (default): silent. 1: one line "N cuts generated!" on std::cout per
+  // core call that made rows (as the core reports them). 2: also one summary
+  // line per call on std::cout.
   void setVerbosity(int level) { verbosity_ = level; }
   int verbosity() const { return verbosity_; }
 

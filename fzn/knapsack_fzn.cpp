@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace twinsieve {
@@ -66,10 +67,15 @@ struct Deferral {
   std::vector<std::string> atoms;
 };
 std::vector<Deferral> recordedDeferrals;
-long long globalKnapsacks = 0;
-long long globalsDecomposed = 0;
-long long expandedCounts = 0, expandedBits = 0;
-const char* globalNote = "";
+// What the knapsack globals of the model being parsed became; taken, with
+// the recorded rows and globals, by the findAndPost that follows the parse.
+struct GlobalCounts {
+  long long posted = 0;      // knapsack propagators
+  long long decomposed = 0;  // left to the linear decomposition
+  long long expandedCounts = 0, expandedBits = 0;
+  const char* note = "";     // why one was decomposed
+};
+GlobalCounts globalCounts;
 
 // The knapsack globals as posted, for the branching on their items when the
 // objective is a global's profit.
@@ -238,7 +244,7 @@ std::vector<long long> expansionOf(long long u) {
 // runs with weights w*c and profits p*c. The rest item, when there is one, is
 // taken exactly when x >= 2^k, so that every count has one expansion only
 // and an assigned count assigns its items (all-solution runs count counts,
-// not expansions). False, with the reason in globalNote, when the expansion
+// not expansions). False, with the reason in globalCounts.note, when the expansion
 // would pass the limits; the caller posts the decomposition then.
 bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const IntVarArgs& x,
                   IntVar load, IntVar profit, IntPropLevel ipl, GlobalKnapsack& g) {
@@ -249,8 +255,9 @@ bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const In
     wSum += std::abs(static_cast<long long>(w[i])) * u;
     pSum += std::abs(static_cast<long long>(p[i])) * u;
     if (bits > maxExpandedBits || wSum > Int::Limits::max || pSum > Int::Limits::max) {
-      globalNote = bits > maxExpandedBits ? "expansion of the counts beyond its item limit"
-                                          : "sums of the counts beyond Gecode's integer limits";
+      globalCounts.note = bits > maxExpandedBits
+                              ? "expansion of the counts beyond its item limit"
+                              : "sums of the counts beyond Gecode's integer limits";
       return false;
     }
   }
@@ -276,9 +283,9 @@ bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const In
       wb << static_cast<int>(w[i] * c[k]);
       pb << static_cast<int>(p[i] * c[k]);
     }
-    ++expandedCounts;
+    ++globalCounts.expandedCounts;
   }
-  expandedBits += b.size();
+  globalCounts.expandedBits += b.size();
   knapsack(s, wb, pb, b, load, profit, ipl);
   g.bits = b;
   g.w.assign(wb.begin(), wb.end());
@@ -325,7 +332,7 @@ void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
       g.load = load;
       g.profit = ce[4]->isIntVar() ? ce[4]->getIntVar() : -1;
       if (postExpanded(s, w, p, x, load, profit, s.ann2ipl(ann), g)) {
-        ++globalKnapsacks;
+        ++globalCounts.posted;
         if (g.bits.size() > 0) recordedGlobals.push_back(std::move(g));
       } else {
         // MiniZinc's decomposition of the global.
@@ -334,13 +341,13 @@ void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
         linear(s, p, x, IRT_EQ, profit, s.ann2ipl(ann));
         rel(s, load, IRT_GQ, 0);
         rel(s, profit, IRT_GQ, 0);
-        ++globalsDecomposed;
+        ++globalCounts.decomposed;
       }
       return;
     }
     knapsack(s, w, p, x, load, profit, s.ann2ipl(ann));
   }
-  ++globalKnapsacks;
+  ++globalCounts.posted;
   GlobalKnapsack g;
   g.w.assign(w.begin(), w.end());
   g.p.assign(p.begin(), p.end());
@@ -861,7 +868,6 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
 // item branching for the first of them when asked.
 KnapsackCounts findRows(FlatZincSpace& fg, bool enabled, bool branching) {
   KnapsackCounts counts;
-  counts.global = globalKnapsacks;
   // The rows stay recorded, their deferrals beside them, until every
   // deferred one not replaced is posted after the finder.
   const std::vector<Row>& rows = recordedRows;
@@ -957,14 +963,16 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool
                            bool replace) {
   std::vector<GlobalKnapsack> globals;
   globals.swap(recordedGlobals);
+  const GlobalCounts parsed = std::exchange(globalCounts, GlobalCounts());
   rootEnabled = root;
   replacing = replace;
   KnapsackCounts counts = findRows(fg, enabled, branching);
   postDeferredRows(fg);
-  counts.expandedItems = expandedCounts;
-  counts.expandedBits = expandedBits;
-  counts.globalDecomposed = globalsDecomposed;
-  counts.globalNote = globalNote;
+  counts.global = parsed.posted;
+  counts.expandedItems = parsed.expandedCounts;
+  counts.expandedBits = parsed.expandedBits;
+  counts.globalDecomposed = parsed.decomposed;
+  counts.globalNote = parsed.note;
   const bool globalRoot = root && counts.root[0] == '\0';
   const bool globalBranching = branching && counts.branching[0] == '\0';
   if (!globalRoot && !globalBranching) return counts;

@@ -14,6 +14,8 @@
 
 #include <gecode/int.hh>
 
+#include "gecode_config.h"  // TWINSIEVE_HAVE_MULTIKNAPSACK
+
 namespace twinsieve {
 
 // load = sum of w[i]*x[i], profit = sum of p[i]*x[i]; w and p may be zero or
@@ -123,6 +125,8 @@ long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>
 }  // namespace twinsieve
 
 // --- multidimensional knapsack (multiknapsack.cpp, surrogate.cpp; built with CLP) ---
+// Declared only in a build that has it: without CLP a call does not compile.
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 namespace twinsieve {
 
 // What multiknapsack posts besides the rows and the profit equation; the
@@ -182,6 +186,7 @@ std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntA
                                     const Gecode::IntArgs& b);
 
 }  // namespace twinsieve
+#endif  // TWINSIEVE_HAVE_MULTIKNAPSACK
 
 // --- parallel search (parallel.cpp) ---
 // Parallel search over Gecode's public API: depth-first workers (with

@@ -28,6 +28,8 @@
 #ifndef TWINSIEVE_KP_KP_H
 #define TWINSIEVE_KP_KP_H
 
+#include <iosfwd>
+
 // 2^62: as a double, the efficiency of a weightless positive item and the mark
 // of a fixed positive position.
 inline constexpr long long inf = 4611686018427387904LL;
@@ -190,11 +192,20 @@ class KPSUB {
                              long long& onesCount, long long& zerosCount);
 
   // --- cuts (kp_cuts.cpp) --------------------------------------------------
+  // Writes the line "<rows> cuts generated!" on std::cout when rows were made.
   void generateKnapsackCuts(long long& coverCount, long long*& rowStart,
                             long long*& rowItems, long long*& rowCoefficients,
                             long long*& rowBounds,
                             unsigned char complementVariables,
                             long long maxCovers);
+  // The same with the line going to report; a null report writes nothing, so
+  // that callers running several generators at once (one per thread) need not
+  // share or redirect a stream.
+  void generateKnapsackCuts(long long& coverCount, long long*& rowStart,
+                            long long*& rowItems, long long*& rowCoefficients,
+                            long long*& rowBounds,
+                            unsigned char complementVariables,
+                            long long maxCovers, std::ostream* report);
   long long modulo(long long a, long long b);
 };
 

@@ -35,6 +35,14 @@ long long KPSUB::modulo(long long a, long long b) {
 void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, long long*& rowItems,
                                  long long*& rowCoefficients, long long*& rowBounds,
                                  unsigned char complementVariables, long long maxCovers) {
+  generateKnapsackCuts(coverCount, rowStart, rowItems, rowCoefficients, rowBounds,
+                       complementVariables, maxCovers, &std::cout);
+}
+
+void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, long long*& rowItems,
+                                 long long*& rowCoefficients, long long*& rowBounds,
+                                 unsigned char complementVariables, long long maxCovers,
+                                 std::ostream* report) {
   const long long m = positiveCount;
   const long long n = itemCount;
   const long long C = residualCapacity;
@@ -275,5 +283,5 @@ void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, lo
   oneFilterCursor = savedOneCursor;
   zeroFilterCursor = savedZeroCursor;
   criticalNode = savedCriticalNode;
-  if (K > 0) std::cout << 2 * K << " cuts generated!\n";
+  if (K > 0 && report) *report << 2 * K << " cuts generated!\n";
 }

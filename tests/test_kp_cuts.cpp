@@ -29,23 +29,40 @@ struct Cuts {
   std::vector<ll> start, items, coefs, bounds;
   std::string output;
   bool nullArrays = false;
+  bool sameRows(const Cuts& o) const {
+    return K == o.K && start == o.start && items == o.items && coefs == o.coefs &&
+           bounds == o.bounds && nullArrays == o.nullArrays;
+  }
 };
 
-// Runs the generator with std::cout captured; copies the rows and releases the
-// caller-owned arrays.
-Cuts runCuts(KPSUB& s, unsigned char complementVariables, ll maxCovers) {
+// Where the generator's line is sent: the default (std::cout), a stream of the
+// caller's, or none.
+enum class Sink { Default, Own, None };
+
+// One generator call with std::cout captured; copies the rows and releases the
+// caller-owned arrays. output is what reached the sink (Own) or std::cout.
+Cuts runCutsTo(KPSUB& s, unsigned char complementVariables, ll maxCovers, Sink sink) {
   Cuts c;
   ll sentinel[1] = {0};
   ll* rowStart = sentinel;
   ll* rowItems = sentinel;
   ll* rowCoefficients = sentinel;
   ll* rowBounds = sentinel;
-  std::ostringstream captured;
+  std::ostringstream captured, own;
   std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-  s.generateKnapsackCuts(c.K, rowStart, rowItems, rowCoefficients, rowBounds, complementVariables,
-                         maxCovers);
+  if (sink == Sink::Default)
+    s.generateKnapsackCuts(c.K, rowStart, rowItems, rowCoefficients, rowBounds,
+                           complementVariables, maxCovers);
+  else
+    s.generateKnapsackCuts(c.K, rowStart, rowItems, rowCoefficients, rowBounds,
+                           complementVariables, maxCovers, sink == Sink::Own ? &own : nullptr);
   std::cout.rdbuf(old);
-  c.output = captured.str();
+  if (sink == Sink::Own) {
+    EXPECT_EQ(captured.str(), "") << "a stream of the caller's leaves std::cout alone";
+    c.output = own.str();
+  } else {
+    c.output = captured.str();
+  }
   c.nullArrays = !rowStart && !rowItems && !rowCoefficients && !rowBounds;
   if (c.K > 0 && rowStart && rowItems && rowCoefficients && rowBounds) {
     c.start.assign(rowStart, rowStart + 2 * c.K + 1);
@@ -58,6 +75,20 @@ Cuts runCuts(KPSUB& s, unsigned char complementVariables, ll maxCovers) {
   if (rowItems != sentinel) delete[] rowItems;
   if (rowCoefficients != sentinel) delete[] rowCoefficients;
   if (rowBounds != sentinel) delete[] rowBounds;
+  return c;
+}
+
+// The call on std::cout as every test reads it; the same call with a stream of
+// the caller's and with none must give the same rows, the first the same line
+// and the second no line at all.
+Cuts runCuts(KPSUB& s, unsigned char complementVariables, ll maxCovers) {
+  const Cuts c = runCutsTo(s, complementVariables, maxCovers, Sink::Default);
+  const Cuts own = runCutsTo(s, complementVariables, maxCovers, Sink::Own);
+  const Cuts none = runCutsTo(s, complementVariables, maxCovers, Sink::None);
+  EXPECT_TRUE(own.sameRows(c));
+  EXPECT_TRUE(none.sameRows(c));
+  EXPECT_EQ(own.output, c.output);
+  EXPECT_EQ(none.output, "");
   return c;
 }
 

@@ -182,9 +182,7 @@ void checkCuts(const Case& c) {
   ASSERT_TRUE(applyFixings(s, c));
   ll K = 0;
   ll *start = nullptr, *item = nullptr, *coefficient = nullptr, *rhs = nullptr;
-  testing::internal::CaptureStdout();
-  s.generateKnapsackCuts(K, start, item, coefficient, rhs, 0, 0);
-  testing::internal::GetCapturedStdout();
+  s.generateKnapsackCuts(K, start, item, coefficient, rhs, 0, 0, nullptr);
   for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << n); ++mask) {
     i128 load = 0;
     bool consistent = true;

@@ -3,13 +3,15 @@
 // columns, random node fixings and random LP points, every cut is checked
 // against all integer points of the rows and bounds (enumeration) and against
 // the point it was made for; rows that are not knapsack rows give nothing;
-// integer columns read as binary copies; the core's line stays off std::cout;
+// integer columns read as binary copies; the core's line stays off std::cout,
+// and another thread's output stays whole while the generator runs;
 // copies keep their settings; CBC with the generator (added to CBC's own, or
 // replacing CBC's knapsack covers) finds the optimum that dynamic programming
 // or the OR-Library file gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CbcModel.hpp"
@@ -458,6 +461,65 @@ TEST(CbcOutput, CoreLineOnlyWhenAskedFor) {
   std::cout << "after";
   std::cout.rdbuf(old);
   EXPECT_EQ(mine.str(), "after");
+}
+
+// Silent generators separating in two threads while a third writes to
+// std::cout: every line arrives, whole and in order.
+TEST(CbcOutput, AnotherThreadsLinesArriveWhole) {
+  // One long row, so that the core runs long in every call; the point fills
+  // it greedily, the last item it takes fractional.
+  LpSpec lp;
+  lp.n = 200;
+  lp.rows.push_back({std::vector<double>(lp.n), -kInf, 0.0});
+  for (int j = 0; j < lp.n; ++j) lp.rows[0].a[j] = 3 + j % 11;
+  lp.rows[0].upper = 500;
+  lp.lower.assign(lp.n, 0.0);
+  lp.upper.assign(lp.n, 1.0);
+  lp.integer.assign(lp.n, true);
+  lp.x.assign(lp.n, 0.0);
+  double room = lp.rows[0].upper;
+  for (int j = 0; j < lp.n && room > 0; ++j) {
+    lp.x[j] = std::min(1.0, room / lp.rows[0].a[j]);
+    room -= lp.x[j] * lp.rows[0].a[j];
+  }
+  std::ostringstream captured;
+  std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+  // Two generators, as CBC's threads run clones side by side.
+  std::atomic<bool> written{false};
+  std::atomic<ll> calls[2] = {{0}, {0}};
+  ll cuts[2] = {0, 0};
+  std::vector<std::thread> separators;
+  for (int t = 0; t < 2; ++t)
+    separators.emplace_back([&, t] {
+      OsiClpSolverInterface si;  // each its own: Osi caches copies of the matrix
+      load(lp, si);
+      KnapsackCutGenerator gen;
+      gen.setMaxCoversPerRow(lp.n);
+      while (!written.load()) {
+        OsiCuts cs;
+        gen.generateCuts(si, cs);
+        cuts[t] += cs.sizeRowCuts();
+        ++calls[t];
+      }
+    });
+  while (calls[0].load() == 0 || calls[1].load() == 0) std::this_thread::yield();
+  // At least kLines lines, and on until each generator has run kCalls more
+  // times, so that they overlap however the threads are scheduled.
+  constexpr ll kLines = 100000, kCalls = 20;
+  const ll firstCalls[2] = {calls[0].load(), calls[1].load()};
+  ll lines = 0;
+  while (lines < kLines || calls[0].load() < firstCalls[0] + kCalls ||
+         calls[1].load() < firstCalls[1] + kCalls)
+    std::cout << "line " + std::to_string(lines++) + "\n";
+  written.store(true);
+  for (std::thread& t : separators) t.join();
+  std::cout.rdbuf(old);
+  std::string expected;
+  for (ll i = 0; i < lines; ++i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_GT(cuts[0], 0);
+  EXPECT_GT(cuts[1], 0);
+  EXPECT_TRUE(captured.str() == expected)
+      << captured.str().size() << " of " << expected.size() << " bytes arrived";
 }
 
 TEST(CbcObject, CloneCopyAndAssignmentKeepSettings) {

@@ -5,7 +5,8 @@
 // posters; every solution of the constraint model, found by depth-first
 // search without the objective, must be the same with the rows replaced by
 // the knapsack propagator, with them posted as written, and without the
-// finder at all (Gecode alone).
+// finder at all (Gecode alone). And the statistics of the knapsack globals
+// of models parsed one after another in one process.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -124,6 +125,61 @@ TEST(RowReplacement, SameSolutionsAsRowsAsWrittenAndGecodeAlone) {
   }
   // Most models have a binding row, so the replacement must have happened.
   EXPECT_GT(replacedModels, 200);
+}
+
+// What the knapsack globals of one model became, as findAndPost reports it.
+twinsieve::fzn::KnapsackCounts globalCounts(const std::string& fzn) {
+  twinsieve::fzn::installPosters();
+  twinsieve::fzn::deferRowPosting(true);
+  FlatZinc::Printer printer;
+  Rnd rnd(1);
+  std::istringstream in(fzn);
+  std::ostringstream err;
+  FlatZinc::FlatZincSpace* fg = FlatZinc::parse(in, printer, err, nullptr, rnd);
+  if (!fg) {
+    ADD_FAILURE() << err.str();
+    return {};
+  }
+  const twinsieve::fzn::KnapsackCounts counts =
+      twinsieve::fzn::findAndPost(*fg, true, false, false, true);
+  delete fg;
+  return counts;
+}
+
+// Each model's statistics are its own, whatever was parsed before it in the
+// same process.
+TEST(GlobalCounts, EachModelCountsItsOwnGlobals) {
+  const std::string head =
+      "var 0..1: x1;\nvar 0..1: x2;\nvar 0..3: c1;\nvar 0..1000000000: big;\n"
+      "var 0..100: load;\nvar 0..100: profit;\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    long long global, expandedItems, expandedBits, decomposed;
+    bool note;
+  };
+  const std::vector<Case> cases = {
+      {"two 0/1 globals",
+       "constraint twinsieve_knapsack([4,3],[5,6],[x1,x2],load,profit);\n"
+       "constraint twinsieve_knapsack([1,2],[3,4],[x2,x1],load,profit);\n",
+       2, 0, 0, 0, false},
+      {"a count 0..3 beside a 0/1 item (both expanded: 1 + 2 items)",
+       "constraint twinsieve_knapsack([4,3],[5,6],[x1,c1],load,profit);\n", 1, 2, 3, 0, false},
+      {"a count beyond the integer limits",
+       "constraint twinsieve_knapsack([4,3],[5,6],[x1,big],load,profit);\n", 0, 0, 0, 1, true},
+      {"no global", "constraint int_lin_le([4,3],[x1,x2],5);\n", 0, 0, 0, 0, false},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      const twinsieve::fzn::KnapsackCounts counts =
+          globalCounts(head + c.body + "solve satisfy;\n");
+      EXPECT_EQ(counts.global, c.global);
+      EXPECT_EQ(counts.expandedItems, c.expandedItems);
+      EXPECT_EQ(counts.expandedBits, c.expandedBits);
+      EXPECT_EQ(counts.globalDecomposed, c.decomposed);
+      EXPECT_EQ(counts.globalNote[0] != '\0', c.note) << counts.globalNote;
+    }
 }
 
 }  // namespace
