@@ -91,7 +91,8 @@ struct RootSolutionStatistics {
 // of either sign normalised first), improved by an exact dynamic program over
 // a window of items around the first one the greedy cannot take, bounded by
 // the capacity left to that window. Never above the optimum, always within
-// the capacity when found. Sums of |w| and of |p| must stay within 2^62.
+// the capacity when found. Throws Int::OutOfLimits when the absolute values
+// of w, or those of p, add up to more than Twinsieve::sumLimit (2^62).
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity);
 

@@ -225,10 +225,22 @@ RootSolutionStatistics postKnapsackRoot(Home home, const IntArgs& w, const IntAr
   return stats;
 }
 
+// The sum of the absolute values, thrown at as Int::OutOfLimits beyond the
+// core's numeric contract.
+__int128 checkedMagnitude(const std::vector<long long>& a, const char* where) {
+  __int128 sum = 0;
+  for (long long v : a) sum += v < 0 ? -static_cast<__int128>(v) : v;
+  if (sum > Twinsieve::sumLimit) throw Int::OutOfLimits(where);
+  return sum;
+}
+
 }  // namespace
 
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity) {
+  // Within the contract no negation below and no sum of profits overflows.
+  checkedMagnitude(w, "twinsieve::knapsackHeuristic");
+  checkedMagnitude(p, "twinsieve::knapsackHeuristic");
   const auto start = std::chrono::steady_clock::now();
   RootSolutionStatistics out;
   const long long n = static_cast<long long>(w.size());
@@ -366,13 +378,8 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
     throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
   // The row posted is the core's: its numeric contract bounds w and p, and
   // lambda is kept so that the row's weights do not pass it either.
-  __int128 weightSum = 0, profitSum = 0;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    weightSum += w[i] < 0 ? -static_cast<__int128>(w[i]) : w[i];
-    profitSum += p[i] < 0 ? -static_cast<__int128>(p[i]) : p[i];
-  }
-  if (weightSum > Twinsieve::sumLimit || profitSum > Twinsieve::sumLimit)
-    throw Int::OutOfLimits("twinsieve::knapsackCardinalityRow");
+  const __int128 weightSum = checkedMagnitude(w, "twinsieve::knapsackCardinalityRow");
+  checkedMagnitude(p, "twinsieve::knapsackCardinalityRow");
   if (home.failed() || w.empty()) return 0;
   long long most = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
