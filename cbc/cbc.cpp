@@ -25,13 +25,17 @@ namespace {
 // A coefficient or right-hand side is read as an integer when it lies this
 // close to one; everything else makes the row unusable.
 constexpr double kIntegralityTolerance = 1e-9;
-// Largest magnitude of one coefficient or of the right-hand side, and of the
-// sum of the coefficient magnitudes. The profits given to the core are weight
-// times an order level of at most kLevels + 1, so their sums stay below 2^59.
-constexpr long long kMaxCoefficient = 1LL << 40;
-constexpr long long kMaxWeightSum = 1LL << 48;
 // LP values are bucketed into this many order levels (see orderLevel).
 constexpr long long kLevels = 1000;
+// Doubles hold every integer up to 2^53: rows are read and cuts written in them.
+constexpr long long kExactInDouble = 1LL << 53;
+// Largest sum of the coefficient magnitudes of a row (over its binary
+// copies), and so of one coefficient and of the right-hand side: the profits
+// given to the core are weight times an order level of at most kLevels + 1,
+// and the core is exact while they add up to at most its sumLimit.
+constexpr long long kMaxWeightSum = KPSUB::sumLimit / (kLevels + 1);
+constexpr long long kMaxCoefficient = kMaxWeightSum;
+static_assert(kMaxWeightSum <= kExactInDouble, "rows read exactly from doubles");
 
 // Largest number of binary copies one integer column is expanded into (its
 // range at the node, upper - lower bound).
@@ -201,7 +205,6 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
       // capacity, fixed columns entirely.
       __int128 capacity = rhs;
       __int128 magnitude = 0;
-      long long largest = 0;
       bool fractionalPoint = false;
       ++rowSense;
       for (CoinBigIndex e = start[r]; usable && e < start[r] + length[r]; ++e) {
@@ -223,7 +226,6 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
           usable = false;
           break;
         }
-        if (m > largest) largest = m;
         rowColumns.push_back(j);
         for (long long t = 0; t < range[j].copies; ++t) {
           weight.push_back(a);
@@ -258,16 +260,7 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
         profit[i] = weight[i] * orderLevel(v, weight[i]);
       }
 
-      // The core accumulates a rounded row's right-hand side from up to
-      // covers * items remainders below the largest weight: the covers asked
-      // for are limited so that the sum stays far inside 64 bits.
-      long long covers = info.inTree ? maxCoversInTree_ : maxCoversPerRow_;
-      const __int128 perCover = static_cast<__int128>(k + 1) * (largest + 1);
-      const __int128 room = (static_cast<__int128>(1) << 61) - magnitude;
-      if (static_cast<__int128>(covers + 2) * perCover > room) {
-        const __int128 fit = room / perCover - 2;
-        covers = fit < 1 ? 0 : static_cast<long long>(fit);
-      }
+      const long long covers = info.inTree ? maxCoversInTree_ : maxCoversPerRow_;
       if (covers < 1) continue;
 
       long long coverCount = 0;
@@ -304,6 +297,7 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
         std::vector<long long>& coef = cutRows[c];
         coef.resize(rowColumns.size());
         __int128 bound = cutBounds[c];
+        bool exact = true;  // every coefficient a double holds exactly
         double activity = 0.0;
         double norm = 0.0;
         for (std::size_t q = 0; q < rowColumns.size(); ++q) {
@@ -313,11 +307,13 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
           long long d = sum / copies;
           if (sum % copies != 0 && sum < 0) --d;  // floor
           coef[q] = d;
+          if (d > kExactInDouble || d < -kExactInDouble) exact = false;
           bound += static_cast<__int128>(d) * range[j].lo;
           activity += static_cast<double>(d) * x[j];
           norm += static_cast<double>(d) * static_cast<double>(d);
         }
-        if (bound > kMaxWeightSum * 64 || bound < -kMaxWeightSum * 64) continue;
+        // A right-hand side a double would round could cut off a point.
+        if (!exact || bound > kExactInDouble || bound < -kExactInDouble) continue;
         cutBound[c] = static_cast<long long>(bound);
         const double violation = activity - static_cast<double>(cutBound[c]);
         if (norm > 0.0 && violation > violationTolerance_)

@@ -10,11 +10,15 @@
 //
 // A knapsack row is a row  sum a_j x_j <= b  (a >= row negated, an equality row
 // read as both) whose coefficients and right-hand side are integers (within
-// 1e-9 of one) of magnitude at most 2^40 each, and whose columns are integer
-// with at most 64 values at the node (binaries, and the small integers that
-// CBC's preprocessing makes of duplicate binaries, read as that many binary
-// copies) or fixed at an integer; the coefficient magnitudes, times the copies,
-// add up to at most 2^48. Any other row is skipped whole. Columns that the node
+// 1e-9 of one), and whose columns are integer with at most 64 values at the
+// node (binaries, and the small integers that CBC's preprocessing makes of
+// duplicate binaries, read as that many binary copies) or fixed at an integer;
+// the coefficient magnitudes, times the copies, add up to at most
+// KPSUB::sumLimit / 1001 (about 2^52: the core is given profits of up to 1001
+// times the weights, within its numeric contract), and so does the
+// right-hand side. Any other row is skipped whole and counted in
+// skippedRows; a cut whose coefficients or right-hand side a double would
+// not hold exactly (beyond 2^53) is left out. Columns that the node
 // fixes (bounds equal) leave the row and move their term into the right-hand
 // side, so a cut is valid at the node it was generated for and below it (like
 // Cgl's own knapsack covers); generated cuts are not marked globally valid.

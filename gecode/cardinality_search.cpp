@@ -60,16 +60,18 @@ class CardinalityPropagator : public Propagator {
   ExecStatus propagate(Space& home, const ModEventDelta&) override {
     const std::vector<long long>& bound = shared->plan.bound;
     const long long floor = profit.min();
-    std::vector<int> drop;
+    Region region;
+    int* drop = region.alloc<int>(static_cast<int>(k.size()));
+    int dropped = 0;
     long long best = LLONG_MIN;
     for (Int::ViewValues<Int::IntView> v(k); v(); ++v) {
       const long long b = bound[static_cast<std::size_t>(v.val())];
-      if (b < floor) drop.push_back(v.val());
+      if (b < floor) drop[dropped++] = v.val();
       else best = std::max(best, b);
     }
     if (best == LLONG_MIN) return ES_FAILED;
-    if (!drop.empty()) {
-      Iter::Values::Array it(drop.data(), static_cast<int>(drop.size()));
+    if (dropped > 0) {
+      Iter::Values::Array it(drop, dropped);
       GECODE_ME_CHECK(k.minus_v(home, it, false));
     }
     GECODE_ME_CHECK(profit.lq(home, best));
@@ -79,7 +81,8 @@ class CardinalityPropagator : public Propagator {
     if (!row.trivial) {
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
-      knapsackRelaxation(home, row.weight, shared->p, xa, row.capacity, IntVar(profit));
+      // home(*this): what this propagator posts joins its group.
+      knapsackRelaxation(home(*this), row.weight, shared->p, xa, row.capacity, IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }
     if (shared->plan.refreshStep > 0) {
@@ -88,7 +91,7 @@ class CardinalityPropagator : public Propagator {
       b[b.size() - 1] = -k.val();
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
-      postSurrogateRefresh(home, xa, IntVar(profit), shared->p, shared->w, b,
+      postSurrogateRefresh(home(*this), xa, IntVar(profit), shared->p, shared->w, b,
                            shared->plan.refreshStep, shared->plan.refreshCount);
       if (home.failed()) return ES_FAILED;
     }

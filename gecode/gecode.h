@@ -42,8 +42,9 @@ void knapsack(Gecode::Home home, const Gecode::IntArgs& w, const Gecode::IntArgs
 // (profit must equal sum_j p[j]*x[j], which the caller enforces, e.g. with
 // linear); fails when the relaxation cannot reach profit.min, bounds
 // profit.max by the exact floor of the relaxation bound, assigns every x the
-// filter forces. Throws Int::ArgumentSizeMismatch, Int::OutOfLimits (sums of
-// coefficients beyond 2^62).
+// filter forces. Any capacity is allowed. Throws Int::ArgumentSizeMismatch,
+// Int::OutOfLimits (the absolute values of w, or those of p, adding up to
+// more than 2^62: Twinsieve::sumLimit, the core's numeric contract).
 void knapsackRelaxation(Gecode::Home home, const std::vector<long long>& w,
                         const std::vector<long long>& p, const Gecode::BoolVarArgs& x,
                         long long capacity, Gecode::IntVar profit);
@@ -90,7 +91,8 @@ struct RootSolutionStatistics {
 // of either sign normalised first), improved by an exact dynamic program over
 // a window of items around the first one the greedy cannot take, bounded by
 // the capacity left to that window. Never above the optimum, always within
-// the capacity when found. Sums of |w| and of |p| must stay within 2^62.
+// the capacity when found. Throws Int::OutOfLimits when the absolute values
+// of w, or those of p, add up to more than Twinsieve::sumLimit (2^62).
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity);
 
@@ -113,7 +115,9 @@ RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::Int
 // profits, e.g. p = w + constant, the two bounds differ by nearly a constant
 // per item). A known solution's profit (known) that reaches the floor of the
 // capacity row's bound leaves nothing to prove: then nothing is posted.
-// Returns lambda, 0 when nothing was posted.
+// Returns lambda, 0 when nothing was posted. Throws Int::ArgumentSizeMismatch,
+// Int::OutOfLimits (as knapsackRelaxation); lambda is kept small enough that
+// the row it posts stays within the same limits.
 long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>& w,
                                  const std::vector<long long>& p, const Gecode::BoolVarArgs& x,
                                  long long capacity, Gecode::IntVar profit,

@@ -108,10 +108,12 @@ struct Slot {
   }
 };
 
-class Shared {
+// Shared by the propagator's copies in every space of every thread through
+// a SharedHandle (Gecode's reference count, atomic in a threaded build).
+class Shared : public SharedHandle::Object {
  public:
   Shared(std::vector<long long>&& w_, std::vector<long long>&& p_)
-      : refs(1), w(std::move(w_)), p(std::move(p_)) {
+      : w(std::move(w_)), p(std::move(p_)) {
     const long long n = static_cast<long long>(w.size());
     for (long long i = 0; i < n; ++i) byWeight.push_back(static_cast<int>(i));
     byProfit = byWeight;
@@ -122,16 +124,11 @@ class Shared {
                      [&](int a, int b) { return mag(p[a]) > mag(p[b]); });
     for (auto& s : slots) s.store(nullptr, std::memory_order_relaxed);
   }
-  ~Shared() {
+  ~Shared() override {
     for (auto& s : slots) delete s.load(std::memory_order_relaxed);
   }
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
-
-  void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
-  void drop() {
-    if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
 
   // A slot no other thread uses now, locked: the one this thread used last
   // (its Twinsieve is then near this thread's spaces), else one no thread has
@@ -181,7 +178,6 @@ class Shared {
   }
 
   static constexpr int slotCount = 64;
-  std::atomic<long> refs;
   const std::vector<long long> w, p;   // per item of the propagator
   std::vector<int> byWeight, byProfit; // items by decreasing |w|, |p|
   std::atomic<Slot*> slots[slotCount];
@@ -231,6 +227,14 @@ void bringTo(Slot& slot, Step* target) {
   slot.at = target;
 }
 
+// A reference to a Shared.
+class SharedRef : public SharedHandle {
+ public:
+  explicit SharedRef(Shared* s) : SharedHandle(s) {}
+  Shared* operator->() const { return static_cast<Shared*>(object()); }
+  Shared& operator*() const { return *operator->(); }
+};
+
 class SlotLock {
  public:
   explicit SlotLock(Shared& shared) : slot(shared.acquire()) {}
@@ -239,6 +243,15 @@ class SlotLock {
   SlotLock& operator=(const SlotLock&) = delete;
   Slot* slot;
 };
+
+// A limit of the whole constraint as a limit of the Twinsieve's items: the
+// items assigned when posting are the base. A capacity of the relaxation may
+// be any long long, so the difference can pass 64 bits; beyond them it is
+// beyond every load, and the Twinsieve takes any such value alike.
+long long lessBase(long long limit, long long base) {
+  const __int128 v = static_cast<__int128>(limit) - base;
+  return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : static_cast<long long>(v);
+}
 
 // --- the propagator -------------------------------------------------------------------
 // View: Int::BoolView or Int::IntView (domain within 0..1). With sums, load
@@ -262,7 +275,7 @@ class Knapsack : public Propagator {
   int* placeOf;  // per item: its position in x, or -1 - value once dropped
   Council<ItemAdvisor> council;
   Int::IntView load, profit;
-  Shared* shared;
+  SharedRef shared;  // destroyed in dispose: a space never runs an actor's destructor
   // shared's coefficients, held here so that an advisor, run once per item
   // assigned, reads them without first loading shared.
   const long long *weights, *profits;
@@ -278,7 +291,7 @@ class Knapsack : public Propagator {
   int weightCursor, profitCursor;  // into shared->byWeight / byProfit
 
   Knapsack(Home home, ViewArray<View>& x0, Int::IntView load0, Int::IntView profit0,
-           Shared* shared0, bool withSums0, long long capacity0, long long loadBase0,
+           const SharedRef& shared0, bool withSums0, long long capacity0, long long loadBase0,
            long long profitBase0)
       : Propagator(home), x(x0), itemOf(nullptr), placeOf(nullptr), council(home), load(load0), profit(profit0),
         shared(shared0), weights(shared0->w.data()), profits(shared0->p.data()), head(nullptr), pending(nullptr), pendingCount(0), pendingRoom(0),
@@ -311,8 +324,8 @@ class Knapsack : public Propagator {
         weightPosFree(other.weightPosFree), profitNegFree(other.profitNegFree),
         profitPosFree(other.profitPosFree), weightCursor(other.weightCursor),
         profitCursor(other.profitCursor) {
-    // The allocation first: when it throws (memory exhausted), this copy has
-    // taken no reference yet.
+    // When an allocation throws (memory exhausted), the handle, constructed
+    // already, gives its reference back; the step's is taken after them.
     pendingRoom = std::max(4, pendingCount);
     pending = home.alloc<unsigned int>(pendingRoom);
     const int items = static_cast<int>(shared->w.size());
@@ -325,7 +338,6 @@ class Knapsack : public Propagator {
     council.update(home, other.council);
     load.update(home, other.load);
     profit.update(home, other.profit);
-    shared->retain();
     retain(head);
   }
 
@@ -345,8 +357,7 @@ class Knapsack : public Propagator {
     }
     drop(head);
     head = nullptr;
-    shared->drop();
-    shared = nullptr;
+    shared.~SharedRef();
     (void)Propagator::dispose(home);
     return sizeof(*this);
   }
@@ -428,8 +439,8 @@ class Knapsack : public Propagator {
     Slot& slot = *lock.slot;
     bringTo(slot, head);
     Twinsieve& sieve = *slot.sieve;
-    sieve.setNewCapacity(cap - loadBase);
-    sieve.setNewThreshold(threshold - profitBase);
+    sieve.setNewCapacity(lessBase(cap, loadBase));
+    sieve.setNewThreshold(lessBase(threshold, profitBase));
 
     long long bound = sieve.getUpperBoundProfitFloor();
     if (bound == LLONG_MIN) return ES_FAILED;
@@ -507,7 +518,7 @@ class Knapsack : public Propagator {
   static ExecStatus post(Home home, ViewArray<View>& x, Int::IntView load, Int::IntView profit,
                          std::vector<long long>&& w, std::vector<long long>&& p, bool withSums,
                          long long capacity, long long loadBase, long long profitBase) {
-    Shared* shared = new Shared(std::move(w), std::move(p));
+    const SharedRef shared(new Shared(std::move(w), std::move(p)));
     (void)new (home)
         Knapsack(home, x, load, profit, shared, withSums, capacity, loadBase, profitBase);
     return ES_OK;
@@ -568,12 +579,15 @@ void checkZeroOne(const IntVarArgs& x, const char* where) {
 }
 void checkZeroOne(const BoolVarArgs&, const char*) {}
 
-// Sums of the positive and of the negative coefficients, each within limit.
-void checkSums(const std::vector<long long>& a, long long limit, const char* where) {
+// The Twinsieve's numeric contract: the absolute values of the coefficients
+// add up to at most Twinsieve::sumLimit. With sums, the sums' domains add
+// Gecode's int range for the positive and for the negative coefficients.
+void checkSums(const std::vector<long long>& a, long long sideLimit, const char* where) {
   __int128 pos = 0, neg = 0;
   for (long long v : a) {
     (v > 0 ? pos : neg) += v;
-    if (pos > limit || neg < -limit) throw Int::OutOfLimits(where);
+    if (pos > sideLimit || neg < -sideLimit || pos - neg > Twinsieve::sumLimit)
+      throw Int::OutOfLimits(where);
   }
 }
 
@@ -584,9 +598,8 @@ void postKnapsack(Home home, const IntArgs& w, const IntArgs& p, const VarArgs& 
   if (w.size() != x.size() || p.size() != x.size()) throw Int::ArgumentSizeMismatch(where);
   checkZeroOne(x, where);
   std::vector<long long> wl(w.begin(), w.end()), pl(p.begin(), p.end());
-  const long long limit = Int::Limits::max;
-  checkSums(wl, limit, where);
-  checkSums(pl, limit, where);
+  checkSums(wl, Int::Limits::max, where);
+  checkSums(pl, Int::Limits::max, where);
   GECODE_POST;
   Items<Var> items = gather<Var>(wl, pl, x);
   Int::IntView lv(load), pv(profit);
@@ -610,12 +623,8 @@ void postRelaxation(Home home, const std::vector<long long>& w, const std::vecto
       static_cast<long long>(p.size()) != x.size())
     throw Int::ArgumentSizeMismatch(where);
   checkZeroOne(x, where);
-  const long long limit = 1LL << 62;
-  checkSums(w, limit, where);
-  checkSums(p, limit, where);
-  // Every load lies within +-2^62: a capacity beyond that says the same as
-  // 2^62 + 1 (or its negation) and keeps the Twinsieve's differences in range.
-  capacity = std::max(std::min(capacity, limit + 1), -limit - 1);
+  checkSums(w, Twinsieve::sumLimit, where);
+  checkSums(p, Twinsieve::sumLimit, where);
   GECODE_POST;
   Items<Var> items = gather<Var>(w, p, x);
   Int::IntView pv(profit);

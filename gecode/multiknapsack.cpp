@@ -13,10 +13,20 @@
 #include "gecode/mkp_heuristic.h"
 #include "gecode/mkp_search.h"
 #include "gecode/surrogate.h"
+#include "twinsieve/twinsieve.h"
 
 namespace twinsieve {
 
 using namespace Gecode;
+
+// The rows handed to knapsackRelaxation stay within the core's numeric
+// contract: a row or the profits of at most INT_MAX items of Gecode's int
+// range add up to less than 2^62 in absolute value, a surrogate row to less
+// than its magnitude limit.
+static_assert(static_cast<__int128>(INT_MAX) * Int::Limits::max <= Twinsieve::sumLimit,
+              "rows of Gecode's ints within the numeric contract");
+static_assert(surrogateMagnitudeLimit <= Twinsieve::sumLimit,
+              "surrogate rows within the numeric contract");
 
 namespace {
 
@@ -67,25 +77,29 @@ class SurrogateRefresh : public Propagator {
     for (int j = 0; j < n; ++j) assigned += x[j].assigned();
     if (assigned < nextAt) return ES_FIX;
     if (assigned == n) return home.ES_SUBSUMED(*this);
-    std::vector<long long> lo(n), hi(n);
+    Region region;
+    long long* lo = region.alloc<long long>(n);
+    long long* hi = region.alloc<long long>(n);
     for (int j = 0; j < n; ++j) {
       lo[j] = x[j].min();
       hi[j] = x[j].max();
     }
     const long long* p = &data[0];
     const SurrogateRow s = surrogateRowWarm(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
-                                            lo.data(), hi.data(), basis);
+                                            lo, hi, basis);
     if (s.infeasible) return ES_FAILED;
     // A row whose bound on this node does not go below profit.max, which the
     // rows posted so far have brought to their bounds, would only add work.
     __int128 num = 0, den = 1;
     const bool tighter =
-        !s.trivial && (!dantzigBound(n, p, s.weight.data(), s.capacity, lo.data(), hi.data(), num, den) ||
+        !s.trivial && (!dantzigBound(n, p, s.weight.data(), s.capacity, lo, hi, num, den) ||
                        num < static_cast<__int128>(profit.max()) * den);
     if (tighter) {
       BoolVarArgs xa(n);
       for (int j = 0; j < n; ++j) xa[j] = BoolVar(x[j]);
-      knapsackRelaxation(home, s.weight, std::vector<long long>(p, p + n), xa, s.capacity,
+      // home(*this): the row joins this propagator's group, as if the
+      // caller had posted it there.
+      knapsackRelaxation(home(*this), s.weight, std::vector<long long>(p, p + n), xa, s.capacity,
                          IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }

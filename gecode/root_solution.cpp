@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "gecode/view_of.h"
+#include "twinsieve/twinsieve.h"
 
 namespace twinsieve {
 namespace {
@@ -224,10 +225,22 @@ RootSolutionStatistics postKnapsackRoot(Home home, const IntArgs& w, const IntAr
   return stats;
 }
 
+// The sum of the absolute values, thrown at as Int::OutOfLimits beyond the
+// core's numeric contract.
+__int128 checkedMagnitude(const std::vector<long long>& a, const char* where) {
+  __int128 sum = 0;
+  for (long long v : a) sum += v < 0 ? -static_cast<__int128>(v) : v;
+  if (sum > Twinsieve::sumLimit) throw Int::OutOfLimits(where);
+  return sum;
+}
+
 }  // namespace
 
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity) {
+  // Within the contract no negation below and no sum of profits overflows.
+  checkedMagnitude(w, "twinsieve::knapsackHeuristic");
+  checkedMagnitude(p, "twinsieve::knapsackHeuristic");
   const auto start = std::chrono::steady_clock::now();
   RootSolutionStatistics out;
   const long long n = static_cast<long long>(w.size());
@@ -363,12 +376,18 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
                                  long long capacity, IntVar profit, long long known) {
   if (w.size() != p.size() || static_cast<long long>(w.size()) != x.size())
     throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
+  // The row posted is the core's: its numeric contract bounds w and p, and
+  // lambda is kept so that the row's weights do not pass it either.
+  const __int128 weightSum = checkedMagnitude(w, "twinsieve::knapsackCardinalityRow");
+  checkedMagnitude(p, "twinsieve::knapsackCardinalityRow");
   if (home.failed() || w.empty()) return 0;
   long long most = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i] <= 0) return 0;
     most = std::max(most, p[i]);
   }
+  const __int128 lambdaRoom = (Twinsieve::sumLimit - weightSum) / static_cast<__int128>(w.size());
+  if (most > lambdaRoom) most = static_cast<long long>(lambdaRoom);
   std::vector<long long> sorted(w);
   std::sort(sorted.begin(), sorted.end());
   long long k = 0;
@@ -399,7 +418,8 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
   if (static_cast<double>(known) >= plain) return 0;
   if (lambda == 0 || std::floor(bound(lambda)) >= plain) return 0;
   const __int128 rowCapacity = static_cast<__int128>(capacity) + static_cast<__int128>(lambda) * k;
-  if (rowCapacity > (static_cast<__int128>(1) << 61)) return 0;
+  // The row's weights add up to at most the limit: a larger capacity never binds.
+  if (rowCapacity > Twinsieve::sumLimit) return 0;
   std::vector<long long> row(w);
   for (long long& v : row) v += lambda;
   knapsackRelaxation(home, row, p, x, static_cast<long long>(rowCapacity), profit);

@@ -1,5 +1,6 @@
 // kp.cpp - KPSUB construction and destruction, the owned storage, the two
 // limit setters and the two totals.
+#include <climits>
 #include <new>
 
 #include "kp/kp.h"
@@ -72,7 +73,11 @@ KPSUB::KPSUB(long long itemCount_, const long long* weights_, const long long* p
       fixedComplementedProfit(0),
       complementedProfitSum(0),
       complementedWeightSum(0),
-      boundIntegral(true) {
+      boundIntegral(true),
+      leastLoad(0),
+      mostLoad(0),
+      leastProfit(0),
+      mostProfit(0) {
   allocateMemory();
   initialize();
 }
@@ -133,25 +138,59 @@ void KPSUB::deleteTrees() {
   }
 }
 
+// A value farther than limitMargin beyond the sums is taken as that far.
+// Then a residual (the value taken minus a sum of item values, which lies
+// between the two sums) stays within +-(2^63 - 1).
+namespace {
+constexpr long long limitMargin = KPSUB::sumLimit - 1;
+}
+
+long long KPSUB::capacityInRange(long long c) const {
+  return c > mostLoad + limitMargin   ? mostLoad + limitMargin
+         : c < leastLoad - limitMargin ? leastLoad - limitMargin
+                                       : c;
+}
+
+long long KPSUB::thresholdInRange(long long t) const {
+  return t > mostProfit + limitMargin   ? mostProfit + limitMargin
+         : t < leastProfit - limitMargin ? leastProfit - limitMargin
+                                         : t;
+}
+
 void KPSUB::setNewThreshold(long long t) {
-  residualThreshold += t - threshold;
+  // The part of the residual fixed by the items is a sum of profits: the
+  // difference of two values taken could pass 64 bits, this form cannot.
+  residualThreshold = thresholdInRange(t) - (thresholdInRange(threshold) - residualThreshold);
   threshold = t;
 }
 
 void KPSUB::setNewCapacity(long long c) {
-  residualCapacity += c - capacity;
+  residualCapacity = capacityInRange(c) - (capacityInRange(capacity) - residualCapacity);
   capacity = c;
   boundValid = false;
 }
 
 // The free normalised sums count a complemented item with the opposite sign;
-// adding the caller's sum twice turns it back into the plain sum.
+// adding the caller's sum twice turns it back into the plain sum. Twice the
+// caller's sum can pass 64 bits (a complemented item of profit 2^62), the
+// plain sum cannot; only after fixings, when these are no plain sums, can
+// the value lie beyond, and it is then given as the nearest 64-bit value.
+namespace {
+
+long long totalOf(long long positive, long long complementedSum, long long nonPositive) {
+  const __int128 v = static_cast<__int128>(positive) + 2 * static_cast<__int128>(complementedSum) +
+                     nonPositive;
+  return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : static_cast<long long>(v);
+}
+
+}  // namespace
+
 long long KPSUB::getTotalWeight() {
-  long long positive = (positiveCount > 0 && weightTree) ? weightTree[1] : 0;
-  return positive + 2 * complementedWeightSum + nonPositiveWeightSum;
+  const long long positive = (positiveCount > 0 && weightTree) ? weightTree[1] : 0;
+  return totalOf(positive, complementedWeightSum, nonPositiveWeightSum);
 }
 
 long long KPSUB::getTotalProfit() {
-  long long positive = (positiveCount > 0 && profitTree) ? profitTree[1] : 0;
-  return positive + 2 * complementedProfitSum + nonPositiveProfitSum;
+  const long long positive = (positiveCount > 0 && profitTree) ? profitTree[1] : 0;
+  return totalOf(positive, complementedProfitSum, nonPositiveProfitSum);
 }

@@ -37,6 +37,21 @@ inline constexpr long long inf = 4611686018427387904LL;
 // Tolerance of the one filter's test for a positive (integral) weight.
 inline constexpr double doubleAccuracy = 0.5;
 
+// Numeric contract. Every result of a KPSUB (bounds, fixings, cover rows) is
+// exact when the absolute values of its weights add up to at most
+// KPSUB::sumLimit (2^62) and those of its profits do too; the constructor
+// ends the process (status 999) on items beyond that. Then every sum of item
+// values lies within +-2^62, and every product, and every sum with a
+// capacity or threshold, that can pass 64 bits is formed in 128 bits.
+// Capacities and thresholds may be any long long. What a capacity says
+// depends only on where it lies against the least load (the sum of the
+// negative weights) and the largest (the sum of the positive ones), and a
+// threshold against the same sums of the profits: one farther than
+// 2^62 - 1 beyond its range is taken as that far (residualCapacity and
+// residualThreshold follow the value taken, capacity and threshold keep the
+// one given), so the residuals stay within +-(2^63 - 1) and no result
+// depends on how far outside the range the value lies.
+
 // One item while the items are being ordered; sorted by valComp with qsort.
 struct SortRecord {
   double primaryKey;    // efficiency (positive item) or normalised profit
@@ -50,6 +65,8 @@ int valComp(const void* a, const void* b);
 
 class KPSUB {
  public:
+  static constexpr long long sumLimit = 1LL << 62;
+
   // --- record (declaration order is part of the interface) -----------------
   long long examinedCount;      // candidates examined by the filters so far
   long long itemCount;          // n
@@ -109,6 +126,11 @@ class KPSUB {
   // cached upperBound() calls.
   bool boundIntegral;
 
+  // Sums of the negative and of the positive caller's weights and profits:
+  // the ends of the ranges capacities and thresholds are taken into.
+  long long leastLoad, mostLoad;
+  long long leastProfit, mostProfit;
+
   // --- construction, storage, limits (kp.cpp) ------------------------------
   KPSUB(long long itemCount, const long long* weights, const long long* profits,
         long long capacity, long long threshold, unsigned char complementSide);
@@ -121,6 +143,9 @@ class KPSUB {
   void deleteTrees();
   void setNewThreshold(long long threshold);
   void setNewCapacity(long long capacity);
+  // The values a capacity and a threshold are taken as (numeric contract).
+  long long capacityInRange(long long capacity) const;
+  long long thresholdInRange(long long threshold) const;
   long long getTotalWeight();
   long long getTotalProfit();
 

@@ -245,7 +245,10 @@ void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, lo
       }
 
       bound = 0;
-      long long Q = Z;
+      // Q adds up to (items + covers) remainders below d besides Z: beyond
+      // 64 bits for heavy covers, so it is summed in 128; Q / d is within
+      // Z / d plus that count.
+      __int128 Q = Z;
       for (long long v = 0; v < t; ++v) {
         const long long beta = modulo(B[v], d);
         const long long lv = cover[v].last;
@@ -254,7 +257,7 @@ void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, lo
           Q += modulo(B[v] - w[p], d);
         }
         const long long wl = w[lv];
-        Q += D[v] * modulo(-wl, d);
+        Q += static_cast<__int128>(D[v]) * modulo(-wl, d);
         const long long ceilL = wl / d + (wl % d > 0 ? 1 : 0);
         put(lv, ceilL);
         const long long modL = modulo(-wl, d);
@@ -267,7 +270,7 @@ void KPSUB::generateKnapsackCuts(long long& coverCount, long long*& rowStart, lo
       }
       put(lt, 1);
       for (long long p = lt + 1; p < m; ++p) put(p, w[p] / d);
-      rowBounds[K + t] = Q / d + bound;
+      rowBounds[K + t] = static_cast<long long>(Q / d) + bound;
       rowStart[K + t + 1] = at;
     }
     delete[] B;

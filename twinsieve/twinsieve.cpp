@@ -14,6 +14,16 @@ namespace {
 // Code lists up to this length (a search's requests) are kept on the stack.
 constexpr long long shortRequest = 256;
 
+static_assert(Twinsieve::sumLimit == KPSUB::sumLimit, "one numeric contract for both sides");
+
+// A limit of the complement, total - given limit, for any given long long:
+// beyond 64 bits it is beyond every sum as well, and the subproblem takes
+// every such value as the end of its range.
+long long complementLimit(long long total, long long given) {
+  const __int128 v = static_cast<__int128>(total) - given;
+  return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : static_cast<long long>(v);
+}
+
 }  // namespace
 
 Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
@@ -33,7 +43,8 @@ Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
     const long long w = primarySub->getTotalWeight();
     const long long p = primarySub->getTotalProfit();
     complementSub = new (std::nothrow)
-        KPSUB(numberOfItems, profits, weights, p - profitThreshold, w - capacity, 1);
+        KPSUB(numberOfItems, profits, weights, complementLimit(p, profitThreshold),
+              complementLimit(w, capacity), 1);
     totalProfit = primarySub->getTotalProfit();
     totalWeight = primarySub->getTotalWeight();
   }
@@ -131,13 +142,13 @@ long long Twinsieve::getLowerBoundWeightCeil() {
 void Twinsieve::setNewThreshold(long long threshold) {
   profitThreshold = threshold;
   primarySub->setNewThreshold(threshold);
-  complementSub->setNewCapacity(totalProfit - threshold);
+  complementSub->setNewCapacity(complementLimit(totalProfit, threshold));
 }
 
 void Twinsieve::setNewCapacity(long long capacity_) {
   capacity = capacity_;
   primarySub->setNewCapacity(capacity_);
-  complementSub->setNewThreshold(totalWeight - capacity_);
+  complementSub->setNewThreshold(complementLimit(totalWeight, capacity_));
 }
 
 long long Twinsieve::getTotalWeight() { return primarySub->getTotalWeight(); }

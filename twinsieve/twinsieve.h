@@ -7,6 +7,15 @@
 //
 // Shipped also as the relocatable object module twinsieve.o; it needs the kp
 // code (libkp.a) and utilbox.o at link time.
+//
+// Numeric contract. Every result (the bounds, their exact forms and every
+// fixing the filter lists) is exact when the absolute values of the weights
+// add up to at most Twinsieve::sumLimit (2^62) and those of the profits do
+// too; the constructor ends the process (status 999) on larger items. Every
+// capacity and threshold is allowed: values beyond the range the sums can
+// reach mean "always met" or "never met" and are taken as the nearest end of
+// that range (the stored members keep the values given). Hosts derive their
+// own checks from sumLimit.
 #ifndef TWINSIEVE_TWINSIEVE_TWINSIEVE_H
 #define TWINSIEVE_TWINSIEVE_TWINSIEVE_H
 
@@ -14,6 +23,9 @@ class KPSUB;
 
 class Twinsieve {
  public:
+  // The complement exchanges weights and profits, so one limit serves both.
+  static constexpr long long sumLimit = 1LL << 62;
+
   // --- record (declaration order is part of the interface) -----------------
   long long examinedCount;    // filter steps of both subproblems, last filter
   KPSUB* primarySub;          // owned: weights against capacity

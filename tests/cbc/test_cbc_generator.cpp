@@ -34,6 +34,7 @@
 #include "bench/gen/mknap.h"
 #include "bench/mip/cbc_model.h"
 #include "cbc/cbc.h"
+#include "kp/kp.h"
 
 namespace {
 
@@ -344,7 +345,13 @@ TEST_P(CbcRows, KnapsackRowsOnly) {
   }
 }
 
-const double kBig = 1099511627776.0 * 2;  // 2^41, above the 2^40 limit
+// The row limit: the coefficient magnitudes add up to at most
+// sumLimit / 1001, so that the profits the core is given (weights times an
+// order level up to 1001) stay within its numeric contract.
+const double kRowLimit = static_cast<double>(KPSUB::sumLimit / 1001);
+const double kBig = 9007199254740992.0;  // 2^53, above the row limit
+const double kAtLimit = std::floor((kRowLimit - 5) / 3);   // three of them and a 5: at it
+const double kPastLimit = std::floor((kRowLimit - 5) / 3) + 1;  // one unit past it
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CbcRows,
@@ -357,6 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"FractionalRhs", {5, 5, 5, 5}, -kInf, 12.5, -1, 1, false},
         SkipCase{"HugeCoefficient", {kBig, kBig, kBig, 5}, -kInf, 2 * kBig + 1, -1, 1, false},
         SkipCase{"HugeRhs", {5, 5, 5, 5}, -kInf, kBig, -1, 1, false},
+        SkipCase{"RowAtTheLimit", {kAtLimit, kAtLimit, kAtLimit, 5}, -kInf, 2 * kAtLimit + 1, -1, 1,
+                 true},
+        SkipCase{"RowPastTheLimit", {kPastLimit, kPastLimit, kPastLimit, 5}, -kInf,
+                 2 * kPastLimit + 1, -1, 1, false},
         SkipCase{"ContinuousColumn", {5, 5, 5, 5}, -kInf, 12, 3, 1, false},
         SkipCase{"SmallIntegerColumn", {5, 5, 5, 5}, -kInf, 12, -1, 3, true},
         SkipCase{"WideIntegerColumn", {5, 5, 5, 5}, -kInf, 12, -1, 65, false},

@@ -28,6 +28,7 @@
 
 #include "bench/gen/generator.h"
 #include "gecode/gecode.h"
+#include "twinsieve/twinsieve.h"
 
 // Gecode 6.2 never frees the state of a Gecode::Rnd (used by restarts).
 extern "C" const char* __lsan_default_suppressions() { return "leak:Gecode::Rnd::Rnd\n"; }
@@ -646,7 +647,7 @@ TEST(BadInput, RelaxationCapacityAtTheEndsOfTheRange) {
     BoolVarArgs x(*home, 3, 0, 1);
     IntVar profit(*home, 0, 100);
     linear(*home, IntArgs({4, 5, 6}), x, IRT_EQ, profit);
-    twinsieve::knapsackRelaxation(*home, {1LL << 61, -(1LL << 61), 7}, {4, 5, 6}, x, c.capacity,
+    twinsieve::knapsackRelaxation(*home, {1LL << 61, -(1LL << 61) + 7, 7}, {4, 5, 6}, x, c.capacity,
                                   profit);
     if (c.solvable) {
       ASSERT_NE(home->status(), SS_FAILED) << c.name;
@@ -693,6 +694,110 @@ TEST(BadInput, AssignedAndEmptyItemLists) {
   EXPECT_EQ(l2.val(), 3);
   EXPECT_EQ(p2.val(), -2);
   delete home;
+}
+
+// --- the numeric limits ----------------------------------------------------------------
+// Each post function at the core's limit (the absolute values of the
+// weights, or of the profits, adding up to 2^62) and one unit beyond it:
+// the solutions at the limit are those of enumeration, beyond it the post
+// function throws Int::OutOfLimits. Under the sanitizer preset every
+// overflow on the way is fatal.
+class LimitSpace : public Space {
+ public:
+  BoolVarArray x;
+  IntVar profit;
+  LimitSpace(int n, int profitMin, int profitMax) : x(*this, n, 0, 1), profit(*this, profitMin, profitMax) {}
+  LimitSpace(LimitSpace& o) : Space(o) {
+    x.update(*this, o.x);
+    profit.update(*this, o.profit);
+  }
+  Space* copy() override { return new LimitSpace(*this); }
+};
+
+TEST(NumericLimits, PostFunctionsAtAndBeyondTheLimit) {
+  const long long L = Twinsieve::sumLimit;
+  enum class Post { Relaxation, CardinalityRow };
+  struct Case {
+    const char* name;
+    Post post;
+    std::vector<long long> w, p;
+    std::vector<int> assigned;  // -1 free, else assigned before posting
+    long long capacity;
+    bool beyond;  // OutOfLimits expected
+  } cases[] = {
+      {"the reported fault: -2^62 assigned, capacity LLONG_MAX", Post::Relaxation, {-L, 1}, {3, 5},
+       {1, -1}, LLONG_MAX, true},
+      {"-2^62 + 1 assigned, capacity LLONG_MAX", Post::Relaxation, {-L + 1, 1}, {3, 5}, {1, -1},
+       LLONG_MAX, false},
+      {"-2^62 + 1 assigned, capacity LLONG_MIN", Post::Relaxation, {-L + 1, 1}, {3, 5}, {1, -1},
+       LLONG_MIN, false},
+      {"-2^62 + 2 assigned, room for nothing more", Post::Relaxation, {-L + 2, 1, 1}, {3, 5, 1},
+       {1, -1, -1}, -L + 2, false},
+      {"-2^62 + 2 assigned, room for one more", Post::Relaxation, {-L + 2, 1, 1}, {3, 5, 1},
+       {1, -1, -1}, -L + 3, false},
+      {"2^62 free, capacity 2^62", Post::Relaxation, {L, 0}, {2, 1}, {-1, -1}, L, false},
+      {"2^62 free, capacity 2^62 - 1", Post::Relaxation, {L, 0}, {2, 1}, {-1, -1}, L - 1, false},
+      {"mixed signs at the limit", Post::Relaxation, {L / 2, -(L / 2) + 1, 1}, {4, 5, 6}, {-1, 0, -1},
+       L / 2 - 1, false},
+      {"mixed signs beyond", Post::Relaxation, {L / 2, -(L / 2), 1}, {4, 5, 6}, {-1, -1, -1}, 0, true},
+      {"profits beyond", Post::Relaxation, {1, 1}, {L, 1}, {-1, -1}, 1, true},
+      {"row at the limit", Post::CardinalityRow, {L / 4, L / 4, L / 4, L / 4 - 3, 1, 1, 1},
+       {9, 9, 9, 9, 8, 8, 8}, {-1, -1, -1, -1, -1, -1, -1}, L / 2, false},
+      {"row beyond", Post::CardinalityRow, {L / 2, L / 2, 1}, {3, 2, 1}, {-1, -1, -1}, L / 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.w.size());
+    // Every point that meets the row, as 0/1 vectors.
+    std::set<std::vector<int>> expected;
+    for (int mask = 0; mask < (1 << n); ++mask) {
+      std::vector<int> v(n);
+      __int128 load = 0;
+      bool consistent = true;
+      for (int j = 0; j < n; ++j) {
+        v[j] = mask >> j & 1;
+        if (c.assigned[j] != -1 && c.assigned[j] != v[j]) consistent = false;
+        if (v[j]) load += c.w[j];
+      }
+      if (consistent && load <= c.capacity) expected.insert(v);
+    }
+    LimitSpace* root = new LimitSpace(n, -1000, 1000);
+    IntArgs pa(n);
+    for (int j = 0; j < n; ++j) pa[j] = static_cast<int>(c.p[j]);
+    linear(*root, pa, root->x, IRT_EQ, root->profit);
+    for (int j = 0; j < n; ++j)
+      if (c.assigned[j] != -1) rel(*root, root->x[j], IRT_EQ, c.assigned[j]);
+    auto post = [&] {
+      // The row itself, then the implied one of the cardinality.
+      twinsieve::knapsackRelaxation(*root, c.w, c.p, root->x, c.capacity, root->profit);
+      if (c.post == Post::CardinalityRow)
+        twinsieve::knapsackCardinalityRow(*root, c.w, c.p, root->x, c.capacity, root->profit);
+    };
+    if (c.beyond) {
+      EXPECT_THROW(post(), Int::OutOfLimits);
+      delete root;
+      continue;
+    }
+    post();
+    std::set<std::vector<int>> found;
+    if (root->status() != SS_FAILED) {
+      branch(*root, root->x, BOOL_VAR_NONE(), BOOL_VAL_MIN());
+      DFS<LimitSpace> dfs(root);
+      while (LimitSpace* s = dfs.next()) {
+        std::vector<int> v(n);
+        for (int j = 0; j < n; ++j) v[j] = s->x[j].val();
+        found.insert(v);
+        delete s;
+      }
+    }
+    delete root;
+    EXPECT_EQ(found, expected);
+  }
+  // The heuristic behind knapsackRootSolution, on the first two rows.
+  EXPECT_THROW(twinsieve::knapsackHeuristic({-L, 1}, {3, 5}, LLONG_MAX), Int::OutOfLimits);
+  const twinsieve::RootSolutionStatistics h = twinsieve::knapsackHeuristic({-L + 1, 1}, {3, 5}, LLONG_MAX);
+  EXPECT_TRUE(h.found);
+  EXPECT_EQ(h.profit, 8);
 }
 
 }  // namespace

@@ -659,3 +659,74 @@ TEST(Multiknapsack, DegenerateRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model whose every propagator goes into one group.
+class GroupModel : public Space {
+ public:
+  BoolVarArray x;
+  IntVar profit;
+  PropagatorGroup group;
+  GroupModel(const Instance& in, const MultiknapsackOptions& options) : x(*this, static_cast<int>(in.n), 0, 1) {
+    long long lo = 0, hi = 0;
+    for (long long v : in.p) (v < 0 ? lo : hi) += v;
+    profit = IntVar(*this, static_cast<int>(lo), static_cast<int>(hi));
+    twinsieve::multiknapsack((*this)(group), args(in.p), args(in.w), args(in.b), x, profit, options);
+    branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+  }
+  GroupModel(GroupModel& o) : Space(o), group(o.group) {
+    x.update(*this, o.x);
+    profit.update(*this, o.profit);
+  }
+  Space* copy() override { return new GroupModel(*this); }
+  // Counted by the kernel: Gecode's inline Space::Propagators iterator casts
+  // its list head to a Propagator, which UBSan reports in any space.
+  unsigned int propagators() { return PropagatorGroup::all.size(*this); }
+};
+
+// Every node of the search: the group holds every propagator of the space.
+// most: the most propagators any node held.
+void everyNodeInGroup(GroupModel& s, unsigned int& most, int depth = 0) {
+  const SpaceStatus status = s.status();
+  if (status == SS_FAILED) return;
+  ASSERT_EQ(s.group.size(s), s.propagators()) << "depth " << depth;
+  most = std::max(most, s.propagators());
+  if (status == SS_SOLVED) return;
+  const Choice* c = s.choice();
+  for (unsigned int a = 0; a < c->alternatives() && !::testing::Test::HasFatalFailure(); ++a) {
+    GroupModel* t = static_cast<GroupModel*>(s.clone());
+    t->commit(*c, a);
+    everyNodeInGroup(*t, most, depth + 1);
+    delete t;
+  }
+  delete c;
+}
+
+}  // namespace
+
+// The rows a refresh (and, with the cardinality, the row of a fixed count)
+// posts during the search belong to the group the constraint was posted in.
+TEST(Multiknapsack, RowsPostedDuringSearchJoinTheGroup) {
+  std::mt19937_64 rng(20261219);
+  for (int variant = 0; variant < 2; ++variant) {
+    MultiknapsackOptions options;
+    options.refreshStep = 2;
+    options.refreshCount = 3;
+    options.cardinality = variant == 1;
+    unsigned int grown = 0;
+    for (int k = 0; k < 20; ++k) {
+      Instance in = randomInstance(rng, 9, 3);
+      SCOPED_TRACE(describe(in));
+      GroupModel* root = new GroupModel(in, options);
+      const unsigned int atRoot = root->status() == SS_FAILED ? 0 : root->propagators();
+      unsigned int most = 0;
+      everyNodeInGroup(*root, most);
+      delete root;
+      if (::testing::Test::HasFatalFailure()) return;
+      if (most > atRoot) ++grown;
+    }
+    // Otherwise the test says nothing about rows posted during the search.
+    EXPECT_GT(grown, 0u) << "cardinality " << options.cardinality;
+  }
+}
