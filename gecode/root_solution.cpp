@@ -413,130 +413,105 @@ std::vector<std::vector<std::size_t>> conflictParts(std::size_t n,
   return out;
 }
 
-// The items the heuristic may take when the conflicts allow one item of
-// each pair at most: of each connected part, a largest set free of
-// conflicts and, among those, a lightest one (by enumeration up to 12
-// items; greedily, lightest first, beyond).
-std::vector<char> conflictFree(const std::vector<long long>& w,
-                               const std::vector<std::pair<int, int>>& conflicts) {
+// Under conflicts that allow one item of each pair at most (weights w > 0):
+// most, the most items whose weights add up to at most capacity, and keep,
+// a set of items free of conflicts that holds most such items.
+//
+// Exact over the connected parts of the conflicts of up to maxPart items
+// (their sets free of conflicts enumerated; per count, a lightest one) while
+// those parts hold up to maxPaired items in all; the conflicts of the other
+// parts are left out of the count, which can only raise it, and keep holds
+// a set free of conflicts of theirs, lightest first.
+struct ConflictPlan {
+  long long most = 0;
+  std::vector<char> keep;
+};
+
+ConflictPlan conflictPlan(const std::vector<long long>& w, long long capacity,
+                          const std::vector<std::pair<int, int>>& conflicts) {
+  constexpr std::size_t maxPart = 12, maxPaired = 1 << 13;
   const std::size_t n = w.size();
-  std::vector<char> keep(n, 1);
-  if (conflicts.empty()) return keep;
+  ConflictPlan plan;
+  plan.keep.assign(n, 1);
   std::vector<std::vector<std::size_t>> next(n);
   for (const std::pair<int, int>& c : conflicts) {
     next[static_cast<std::size_t>(c.first)].push_back(static_cast<std::size_t>(c.second));
     next[static_cast<std::size_t>(c.second)].push_back(static_cast<std::size_t>(c.first));
   }
-  for (const std::vector<std::size_t>& items : conflictParts(n, conflicts)) {
-    if (items.size() == 1) {
-      for (std::size_t j : next[items[0]]) keep[items[0]] = keep[items[0]] && j != items[0];
-      continue;
-    }
-    if (items.size() <= 12) {
-      std::map<std::size_t, unsigned> bit;
-      for (std::size_t a = 0; a < items.size(); ++a) bit[items[a]] = 1u << a;
-      unsigned best = 0;
-      int bestCount = -1;
-      __int128 bestWeight = 0;
-      for (unsigned set = 0; set < (1u << items.size()); ++set) {
-        bool independent = true;
-        __int128 sum = 0;
-        for (std::size_t a = 0; a < items.size() && independent; ++a)
-          if (set >> a & 1) {
-            sum += w[items[a]];
-            for (std::size_t j : next[items[a]]) independent = independent && !(bit[j] & set);
-          }
-        const int count = __builtin_popcount(set);
-        if (independent && (count > bestCount || (count == bestCount && sum < bestWeight)))
-          best = set, bestCount = count, bestWeight = sum;
-      }
-      for (std::size_t a = 0; a < items.size(); ++a) keep[items[a]] = best >> a & 1;
+  std::vector<const std::vector<std::size_t>*> enumerated;
+  std::vector<long long> free;  // the weights counted without their conflicts
+  std::vector<int> place(n, -1);
+  std::size_t paired = 0;
+  const std::vector<std::vector<std::size_t>> parts = conflictParts(n, conflicts);
+  for (const std::vector<std::size_t>& items : parts) {
+    if (items.size() > 1 && items.size() <= maxPart && paired + items.size() <= maxPaired) {
+      paired += items.size();
+      enumerated.push_back(&items);
+      for (std::size_t a = 0; a < items.size(); ++a) place[items[a]] = static_cast<int>(a);
       continue;
     }
     std::vector<std::size_t> byWeight(items);
     std::stable_sort(byWeight.begin(), byWeight.end(),
                      [&](std::size_t a, std::size_t b) { return w[a] < w[b]; });
-    for (std::size_t i : items) keep[i] = 0;
+    for (std::size_t i : items) plan.keep[i] = 0;
     for (std::size_t i : byWeight) {
-      bool free = true;
-      for (std::size_t j : next[i]) free = free && !keep[j] && j != i;
-      keep[i] = free;
+      free.push_back(w[i]);
+      bool clear = true;
+      for (std::size_t j : next[i]) clear = clear && !plan.keep[j] && j != i;
+      plan.keep[i] = clear;
     }
   }
-  return keep;
-}
-
-// The most items (weights w > 0) whose weights add up to at most capacity
-// when of each pair in conflicts one item at most is taken. Exact over the
-// connected parts of the conflicts of up to maxPart items (their independent
-// sets enumerated) while those parts hold up to maxPaired items in all;
-// the conflicts of the rest are left out, which can only raise the count.
-long long mostItems(const std::vector<long long>& w, long long capacity,
-                    const std::vector<std::pair<int, int>>& conflicts) {
-  constexpr std::size_t maxPart = 12, maxPaired = 1 << 13;
-  const std::size_t n = w.size();
-  const std::vector<std::vector<std::size_t>> parts = conflictParts(n, conflicts);
-  // least[t]: the lightest t items of the parts taken so far; free: the
-  // weights whose conflicts are left out.
-  // The parts enumerated, each item's place in its part, and per item the
-  // part's items it excludes.
-  std::vector<const std::vector<std::size_t>*> enumerated;
-  std::vector<long long> free;  // the weights whose conflicts are left out
-  std::vector<int> place(n, -1);
-  std::size_t paired = 0;
-  for (const std::vector<std::size_t>& items : parts) {
-    if (items.size() == 1 || items.size() > maxPart || paired + items.size() > maxPaired) {
-      for (std::size_t i : items) free.push_back(w[i]);
-      continue;
-    }
-    paired += items.size();
-    enumerated.push_back(&items);
-    for (std::size_t a = 0; a < items.size(); ++a) place[items[a]] = static_cast<int>(a);
-  }
-  std::vector<unsigned> clash(n, 0);
-  for (const std::pair<int, int>& c : conflicts) {
-    const std::size_t i = static_cast<std::size_t>(c.first), j = static_cast<std::size_t>(c.second);
-    if (place[i] < 0 || place[j] < 0) continue;
-    clash[i] |= 1u << place[j];
-    clash[j] |= 1u << place[i];
-  }
-  // least[t]: the lightest t items of the parts merged so far.
+  // least[t]: the lightest t items of the parts merged so far; per part, its
+  // lightest set of each count and the count it gives to each total.
   const __int128 none = -1;
   std::vector<__int128> least{0};
+  std::vector<std::vector<unsigned>> lightest;
+  std::vector<std::vector<int>> share;
   for (const std::vector<std::size_t>* part : enumerated) {
     const std::vector<std::size_t>& items = *part;
     std::vector<__int128> inPart(items.size() + 1, none);
+    std::vector<unsigned> sets(items.size() + 1, 0);
     for (unsigned set = 0; set < (1u << items.size()); ++set) {
       bool independent = true;
       __int128 sum = 0;
-      for (std::size_t a = 0; a < items.size(); ++a)
+      for (std::size_t a = 0; a < items.size() && independent; ++a)
         if (set >> a & 1) {
-          independent = independent && !(clash[items[a]] & set);
           sum += w[items[a]];
+          for (std::size_t j : next[items[a]]) independent = independent && !((1u << place[j]) & set);
         }
       const int t = __builtin_popcount(set);
-      if (independent && (inPart[t] == none || sum < inPart[t])) inPart[t] = sum;
+      if (independent && (inPart[t] == none || sum < inPart[t])) inPart[t] = sum, sets[t] = set;
     }
     std::vector<__int128> merged(least.size() + items.size(), none);
+    std::vector<int> given(merged.size(), 0);
     for (std::size_t s0 = 0; s0 < least.size(); ++s0)
       for (std::size_t t = 0; t < inPart.size(); ++t)
         if (least[s0] != none && inPart[t] != none &&
             (merged[s0 + t] == none || least[s0] + inPart[t] < merged[s0 + t]))
-          merged[s0 + t] = least[s0] + inPart[t];
+          merged[s0 + t] = least[s0] + inPart[t], given[s0 + t] = static_cast<int>(t);
     least.swap(merged);
+    lightest.push_back(std::move(sets));
+    share.push_back(std::move(given));
   }
   std::sort(free.begin(), free.end());
   std::vector<__int128> prefix{0};
   for (long long v : free) prefix.push_back(prefix.back() + v);
-  long long best = 0;
+  std::size_t split = 0;
   for (std::size_t t = 0; t < least.size(); ++t) {
     if (least[t] < 0 || least[t] > capacity) continue;
     // the most free items that fit beside t of the parts' items
-    const std::size_t s0 = static_cast<std::size_t>(
+    const long long s0 = static_cast<long long>(
         std::upper_bound(prefix.begin(), prefix.end(), capacity - least[t]) - prefix.begin() - 1);
-    best = std::max(best, static_cast<long long>(t + s0));
+    if (static_cast<long long>(t) + s0 > plan.most) plan.most = static_cast<long long>(t) + s0, split = t;
   }
-  return best;
+  // The parts' lightest sets of the counts that reach the most.
+  for (std::size_t k = enumerated.size(); k-- > 0;) {
+    const int t = share[k][split];
+    const std::vector<std::size_t>& items = *enumerated[k];
+    for (std::size_t a = 0; a < items.size(); ++a) plan.keep[items[a]] = lightest[k][t] >> a & 1;
+    split -= static_cast<std::size_t>(t);
+  }
+  return plan;
 }
 
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
@@ -551,7 +526,7 @@ RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
     if (v <= 0) return knapsackHeuristic(w, p, capacity);  // an item left out would be taken
   // Items outside the conflict-free set gain nothing: the heuristic leaves
   // them out, and what it takes holds no conflict.
-  const std::vector<char> keep = conflictFree(w, conflicts);
+  const std::vector<char> keep = conflictPlan(w, capacity, conflicts).keep;
   std::vector<long long> kept(p);
   for (std::size_t i = 0; i < kept.size(); ++i)
     if (!keep[i]) kept[i] = 0;
@@ -573,7 +548,7 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
   for (const std::pair<int, int>& c : conflicts)
     if (c.first < 0 || c.second < 0 || c.first >= x.size() || c.second >= x.size())
       throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
-  const long long k = mostItems(w, capacity, conflicts);
+  const long long k = conflictPlan(w, capacity, conflicts).most;
   if (k == static_cast<long long>(w.size()) || most <= 0) return 0;  // the count never binds
   // The bound is unimodal in lambda; a ternary search over the integers
   // finds its least value well enough (any lambda >= 0 gives a valid row).
