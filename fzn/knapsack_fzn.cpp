@@ -481,10 +481,12 @@ void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long lo
 }
 
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-// The node budget of the search for a threshold's point at the root: about
-// 4 s at 100 items and 5 rows; most such points take a few thousand nodes,
+// The budget of the search for a threshold's point at the root, in nodes
+// times items (a node costs about its item count): 300,000 nodes, about 3 s,
+// at 100 items and 5 rows, where most such points take a few thousand nodes,
 // a few a hundred thousand, and the model's own search is far slower there.
-constexpr unsigned long thresholdPointNodes = 300000;
+constexpr unsigned long long thresholdPointWork = 30000000;
+constexpr unsigned long thresholdPointLeastNodes = 1000;
 
 // The root-solution brancher of a satisfaction model for a threshold
 // knapsack: a point of the rows (capacity and side rows, dense, each within
@@ -503,7 +505,11 @@ void postThresholdRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
   for (long long j = 0; j < n; ++j) lo[j] = x[static_cast<int>(j)].min(), hi[j] = x[static_cast<int>(j)].max();
   const MkpPoint point = thresholdPoint(n, m, p.data(), w.data(), rhs.data(), lo.data(), hi.data(),
                                        profitVar.min(), profitVar.max(),
-                                       thresholdPointNodes);
+                                       std::max<unsigned long>(
+                                           thresholdPointLeastNodes,
+                                           static_cast<unsigned long>(
+                                               thresholdPointWork /
+                                               static_cast<unsigned long long>(std::max(n, 100LL)))));
   counts.rootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!point.found || point.value < profitVar.min() || point.value > profitVar.max()) return;
   rootSolution(fg, x, point.x);
