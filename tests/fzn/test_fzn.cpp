@@ -219,7 +219,7 @@ class Models : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
   const ModelCase& c = GetParam();
   const int seeds = 3;
-  int thresholdSeeds = 0;
+  int thresholdSeeds = 0, gapSeeds = 0;
   for (int s = 1; s <= seeds; ++s) {
     const std::uint64_t seed = 1000 * c.m + 17 * c.n + s;
     SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
@@ -277,9 +277,27 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     // root search finds it and offers it first.
     EXPECT_EQ(oursAll.text("twinsieveRoot"), threshold ? "\"threshold\"" : "\"none\"");
 #endif
+    if (!c.satEqual) continue;
+    // A profit below the optimum that no packing has: the root search finds
+    // no point, and the model's search proves there is none.
+    long long gap = 1;
+    while (gap < e.best && std::find(profits.begin(), profits.end(), gap) != profits.end()) ++gap;
+    if (gap >= e.best) continue;
+    ++gapSeeds;
+    const std::string gapData = writeData(pr, "case_gap", gap, c.extra);
+    const Result oursGap = minizinc("twinsieve", c.satModel, gapData, "-a -s");
+    const Result gecodeGap = minizinc("gecode", c.satModel, gapData, "-a");
+    ASSERT_EQ(oursGap.status, 0) << oursGap.err;
+    EXPECT_EQ(oursGap.solutions, 0) << "target " << gap;
+    EXPECT_EQ(gecodeGap.solutions, 0) << "target " << gap;
+    EXPECT_NE(oursGap.out.find("=====UNSATISFIABLE====="), std::string::npos) << oursGap.out;
+    EXPECT_EQ(oursGap.text("twinsieveRoot"), "\"none\"");
   }
   if (c.satThreshold) {
     EXPECT_GT(thresholdSeeds, 0) << "no seed reached the threshold route";
+  }
+  if (c.satEqual) {
+    EXPECT_GT(gapSeeds, 0) << "no seed had a profit below the optimum that no packing has";
   }
 }
 
