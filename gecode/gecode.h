@@ -100,9 +100,10 @@ RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity);
 // The same for a model that also holds x[i] + x[j] <= 1 for each pair of
 // conflicts (every w > 0, else the conflicts are not looked at): the
-// heuristic runs on the items of a set free of conflicts (per connected part
-// of the conflicts, a largest such set and a lightest among those), so that
-// its assignment holds every pair.
+// heuristic runs on the items of a set free of conflicts that holds as many
+// items within the capacity as any solution can (per connected group of the
+// pairs, its lightest conflict-free set of the size that count needs), so
+// that its assignment holds every pair.
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity,
                                          const std::vector<std::pair<int, int>>& conflicts);
@@ -127,9 +128,10 @@ RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::Int
 // per item). A known solution's profit (known) that reaches the floor of the
 // capacity row's bound leaves nothing to prove: then nothing is posted.
 // conflicts lists pairs (i, j) of items the model allows at most one of
-// (x[i] + x[j] <= 1): k is then counted over the items left when of each of
-// some vertex-disjoint such pairs only the lighter item stays, since a
-// solution holds at most one item of each pair.
+// (x[i] + x[j] <= 1): k is then the most items that fit with one of each pair
+// at most, exact over connected groups of the pairs of up to 12 items (their
+// conflict-free sets enumerated); larger groups count as free of pairs,
+// which can only raise k.
 // Returns lambda, 0 when nothing was posted.
 long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>& w,
                                  const std::vector<long long>& p, const Gecode::BoolVarArgs& x,
