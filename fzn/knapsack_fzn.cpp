@@ -8,11 +8,15 @@
 
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+#include "gecode/threshold_point.h"
+#endif
 
 #include <gecode/flatzinc/registry.hh>
 #include <gecode/minimodel.hh>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <map>
 #include <memory>
@@ -471,10 +475,10 @@ void postItemBranching(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
 bool rootEnabled = true;
 void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long long>& w,
               const std::vector<long long>& p, long long capacity, const char* whose,
-              KnapsackCounts& counts) {
+              KnapsackCounts& counts, const std::vector<std::pair<int, int>>& conflicts = {}) {
   if (!rootEnabled || fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0)
     return;
-  const RootSolutionStatistics s = knapsackHeuristic(w, p, capacity);
+  const RootSolutionStatistics s = knapsackHeuristic(w, p, capacity, conflicts);
   counts.rootSeconds = s.seconds;
   counts.rootCore = s.coreItems;
   if (!s.found) return;
@@ -482,6 +486,44 @@ void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long lo
   counts.root = whose;
   counts.rootProfit = s.profit;
 }
+
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+// The budget of the search for a threshold's point at the root, in nodes
+// times items (a node costs about its item count): 300,000 nodes, about 3 s,
+// at 100 items and 5 rows, where most such points take a few thousand nodes,
+// a few a hundred thousand, and the model's own search is far slower there.
+constexpr unsigned long long thresholdPointWork = 30000000;
+constexpr unsigned long thresholdPointLeastNodes = 1000;
+
+// The root-solution brancher of a satisfaction model for a threshold
+// knapsack: a point of the rows (capacity and side rows, dense, each within
+// Gecode's int) whose profit p.x lies in profitVar's domain, by
+// thresholdPoint. The brancher checks it against the whole model and, in its
+// second alternative, excludes just that point.
+void postThresholdRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long long>& p,
+                       const std::vector<std::vector<long long>>& rows,
+                       const std::vector<long long>& rhs, IntVar profitVar, KnapsackCounts& counts) {
+  if (!rootEnabled || fg.method() != FlatZincSpace::SAT || counts.root[0] != '\0' || fg.failed())
+    return;
+  const auto start = std::chrono::steady_clock::now();
+  const long long n = x.size(), m = static_cast<long long>(rows.size());
+  std::vector<long long> w, lo(n), hi(n);
+  for (const std::vector<long long>& r : rows) w.insert(w.end(), r.begin(), r.end());
+  for (long long j = 0; j < n; ++j) lo[j] = x[static_cast<int>(j)].min(), hi[j] = x[static_cast<int>(j)].max();
+  const MkpPoint point = thresholdPoint(n, m, p.data(), w.data(), rhs.data(), lo.data(), hi.data(),
+                                       profitVar.min(), profitVar.max(),
+                                       std::max<unsigned long>(
+                                           thresholdPointLeastNodes,
+                                           static_cast<unsigned long>(
+                                               thresholdPointWork /
+                                               static_cast<unsigned long long>(std::max(n, 100LL)))));
+  counts.rootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!point.found || point.value < profitVar.min() || point.value > profitVar.max()) return;
+  rootSolution(fg, x, point.x);
+  counts.root = "threshold";
+  counts.rootProfit = point.value;
+}
+#endif
 
 // The capacity row and the objective's definition both as the knapsack
 // propagator, which propagates the two sums to bounds as Gecode's linear
@@ -770,6 +812,17 @@ Selection selectRows(const Profit& pr, const std::vector<LeRow>& le) {
   return sel;
 }
 
+// The side rows x[i] + x[j] <= 1 (pairs of items that exclude each other,
+// e.g. not (a /\ b)) as positions in the knapsack's items.
+std::vector<std::pair<int, int>> conflictPairs(const Selection& sel,
+                                               const std::map<long long, int>& column) {
+  std::vector<std::pair<int, int>> out;
+  for (const LeRow* r : sel.side)
+    if (r->items.size() == 2 && r->rhs == 1 && r->items[0].second == 1 && r->items[1].second == 1)
+      out.push_back({column.at(r->items[0].first), column.at(r->items[1].first)});
+  return out;
+}
+
 // Posts one knapsack: the propagator on the profit and its rows, the LP's
 // surrogate over the rows and side rows, and the item branching when asked.
 // profitVar equals sum profit*x in every solution (the caller sees to it).
@@ -819,9 +872,11 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
   // checks it against the side rows too); several: multiknapsack's own.
   if (pr.objective && m == 1) {
     const std::vector<long long> w = dense(*sel.capacity[0]);
-    postRoot(fg, x, w, p, sel.capacity[0]->rhs, "finder", counts);
-    counts.countRowLambda = knapsackCardinalityRow(fg, w, p, x, sel.capacity[0]->rhs, profitVar,
-                                                   counts.root[0] ? counts.rootProfit : LLONG_MIN);
+    const std::vector<std::pair<int, int>> conflicts = conflictPairs(sel, column);
+    postRoot(fg, x, w, p, sel.capacity[0]->rhs, "finder", counts, conflicts);
+    counts.countRowLambda =
+        knapsackCardinalityRow(fg, w, p, x, sel.capacity[0]->rhs, profitVar,
+                               counts.root[0] ? counts.rootProfit : LLONG_MIN, conflicts);
   }
   if (multi) {
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
@@ -851,6 +906,18 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     counts.sideRows += sides;
 #endif
   }
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+  if (!pr.objective) {
+    std::vector<std::vector<long long>> lpRows;
+    std::vector<long long> rhs;
+    for (int i = 0; i < m + sides; ++i) {
+      const LeRow& r = i < m ? *sel.capacity[i] : *sel.side[i - m];
+      lpRows.push_back(dense(r));
+      rhs.push_back(r.rhs);
+    }
+    postThresholdRoot(fg, x, p, lpRows, rhs, profitVar, counts);
+  }
+#endif
   counts.foundRows += m;
   if (branching && counts.branching[0] == '\0') {
     std::vector<std::vector<long long>> w;

@@ -54,7 +54,9 @@ struct KnapsackCounts {
 // objective), ahead of Gecode's default ones: highest profit per weight
 // first, taken first. With root, in an optimisation model whose objective is
 // a single knapsack's profit (the finder's one row, or a global's), first of
-// all the root-solution brancher with the knapsack heuristic's assignment.
+// all the root-solution brancher with the knapsack heuristic's assignment;
+// in a satisfaction model, with a point of the first threshold knapsack that
+// reaches its threshold, when one is found.
 // With replace, a single row and the objective's definition (both deferred)
 // are posted as the knapsack propagator alone, in place of Gecode's linear.
 // Posts every other deferred row. Returns what was posted in total.

@@ -10,6 +10,7 @@
 #define TWINSIEVE_GECODE_GECODE_H
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include <gecode/int.hh>
@@ -67,14 +68,20 @@ namespace twinsieve {
 // assigned; otherwise its one alternative changes nothing and the search goes
 // on as without it. So the first solution appears at depth 1 through the
 // ordinary search, and the rest of the search starts from its value. Not for
-// satisfaction models or a search for every solution: alternative 1 leaves out
-// the solutions no better than the assignment. Works with every engine.
+// satisfaction models or a search for every solution (the overload below is):
+// alternative 1 leaves out the solutions no better than the assignment. Works
+// with every engine.
 // Throws Int::ArgumentSizeMismatch, Int::NotZeroOne (a value or, for IntVar
 // items, a domain outside 0..1).
 void rootSolution(Gecode::Home home, const Gecode::BoolVarArgs& x, const std::vector<int>& values,
                   Gecode::IntVar objective, bool maximise);
 void rootSolution(Gecode::Home home, const Gecode::IntVarArgs& x, const std::vector<int>& values,
                   Gecode::IntVar objective, bool maximise);
+// The same for a satisfaction model: alternative 1 excludes exactly the
+// assignment of x (a clause: some x[i] != values[i]), so the alternatives
+// split the space and every search, for all solutions too, stays complete.
+void rootSolution(Gecode::Home home, const Gecode::BoolVarArgs& x, const std::vector<int>& values);
+void rootSolution(Gecode::Home home, const Gecode::IntVarArgs& x, const std::vector<int>& values);
 
 // What the knapsack heuristic found: a 0/1 value per item whose load fits
 // (found), its load and profit, how many items its exact core program looked
@@ -95,6 +102,15 @@ struct RootSolutionStatistics {
 // of w, or those of p, add up to more than Twinsieve::sumLimit (2^62).
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity);
+// The same for a model that also holds x[i] + x[j] <= 1 for each pair of
+// conflicts (every w > 0, else the conflicts are not looked at): the
+// heuristic runs on the items of a set free of conflicts that holds as many
+// items within the capacity as any solution can (per connected group of the
+// pairs, its lightest conflict-free set of the size that count needs), so
+// that its assignment holds every pair.
+RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
+                                         const std::vector<long long>& p, long long capacity,
+                                         const std::vector<std::pair<int, int>>& conflicts);
 
 // For a model holding knapsack(home, w, p, x, load, profit) and maximising
 // profit: runs the heuristic with capacity load.max() and posts rootSolution
@@ -115,13 +131,19 @@ RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::Int
 // profits, e.g. p = w + constant, the two bounds differ by nearly a constant
 // per item). A known solution's profit (known) that reaches the floor of the
 // capacity row's bound leaves nothing to prove: then nothing is posted.
+// conflicts lists pairs (i, j) of items the model allows at most one of
+// (x[i] + x[j] <= 1): k is then the most items that fit with one of each pair
+// at most, exact over connected groups of the pairs of up to 12 items (their
+// conflict-free sets enumerated); larger groups count as free of pairs,
+// which can only raise k.
 // Returns lambda, 0 when nothing was posted. Throws Int::ArgumentSizeMismatch,
 // Int::OutOfLimits (as knapsackRelaxation); lambda is kept small enough that
 // the row it posts stays within the same limits.
 long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>& w,
                                  const std::vector<long long>& p, const Gecode::BoolVarArgs& x,
                                  long long capacity, Gecode::IntVar profit,
-                                 long long known = LLONG_MIN);
+                                 long long known = LLONG_MIN,
+                                 const std::vector<std::pair<int, int>>& conflicts = {});
 
 }  // namespace twinsieve
 

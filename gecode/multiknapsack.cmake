@@ -10,7 +10,8 @@ if(CLP_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/cardinality.cpp         # counts of items and their rows
     ${CMAKE_CURRENT_LIST_DIR}/cardinality_search.cpp  # K = sum x in the search
     ${CMAKE_CURRENT_LIST_DIR}/mkp_heuristic.cpp       # the first solution
-    ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp)            # improved by LNS
+    ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp             # improved by LNS
+    ${CMAKE_CURRENT_LIST_DIR}/threshold_point.cpp)    # a point reaching a threshold
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)
   # Read by tests/ and bench/ to build what needs the multiknapsack.
   set_property(TARGET twinsieve_gecode PROPERTY TWINSIEVE_MULTIKNAPSACK ON)

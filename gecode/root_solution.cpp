@@ -1,6 +1,7 @@
 // root_solution.cpp - a first solution before the search branches: the
 // brancher that offers a given 0/1 assignment of some items as the first
-// alternative and "a strictly better objective" as the second, and the
+// alternative and "a strictly better objective" (in a satisfaction model:
+// "any other assignment of those items") as the second, and the
 // knapsack heuristic (greedy in efficiency order, then an exact dynamic
 // program over a core of items around the critical one) that feeds it.
 //
@@ -16,7 +17,9 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <type_traits>
 
 #include "gecode/view_of.h"
 #include "twinsieve/twinsieve.h"
@@ -27,7 +30,8 @@ namespace {
 using namespace Gecode;
 
 // The one choice: two alternatives when the assignment was proven a solution
-// (bound: its objective value), else one that changes nothing.
+// (bound: its objective value; unused in a satisfaction model), else one that
+// changes nothing.
 class RootChoice : public Choice {
  public:
   int bound;
@@ -43,27 +47,30 @@ template <class View>
 class RootBrancher : public Brancher {
  protected:
   ViewArray<View> x;
-  Int::IntView objective;
+  Int::IntView objective;  // no variable in a satisfaction model
   // Shared by every copy, immutable; the space holds the copies, so dispose
   // releases the reference.
   std::shared_ptr<const std::vector<int>> values;
   bool maximise;
+  // A satisfaction model: alternative 1 excludes the assignment and nothing
+  // else, so the two alternatives split the space exactly.
+  bool satisfy;
   bool done;
   // Set while this brancher clones its space: the copy made in that clone
   // writes its address here, so that the check can reach its views.
   RootBrancher** probe;
 
   RootBrancher(Home home, ViewArray<View>& x0, Int::IntView objective0,
-               std::shared_ptr<const std::vector<int>>&& values0, bool maximise0)
+               std::shared_ptr<const std::vector<int>>&& values0, bool maximise0, bool satisfy0)
       : Brancher(home), x(x0), objective(objective0), values(std::move(values0)),
-        maximise(maximise0), done(false), probe(nullptr) {
+        maximise(maximise0), satisfy(satisfy0), done(false), probe(nullptr) {
     home.notice(*this, AP_DISPOSE);
   }
   RootBrancher(Space& home, RootBrancher& other)
       : Brancher(home, other), values(other.values), maximise(other.maximise),
-        done(other.done), probe(nullptr) {
+        satisfy(other.satisfy), done(other.done), probe(nullptr) {
     x.update(home, other.x);
-    objective.update(home, other.objective);
+    if (!satisfy) objective.update(home, other.objective);
     if (other.probe) *other.probe = this;
   }
 
@@ -85,15 +92,38 @@ class RootBrancher : public Brancher {
     const std::vector<int>& v = *values;
     for (int i = 0; i < copy->x.size(); ++i)
       if (me_failed(copy->x[i].eq(*clone, v[static_cast<std::size_t>(i)]))) return false;
-    if (clone->status() != SS_SOLVED || !copy->objective.assigned()) return false;
+    if (clone->status() != SS_SOLVED) return false;
+    if (satisfy) return true;
+    if (!copy->objective.assigned()) return false;
     bound = copy->objective.val();
     return true;
   }
 
+  // Every assignment of x but values: at least one item differs.
+  void exclude(Space& home) {
+    const std::vector<int>& v = *values;
+    if constexpr (std::is_same<View, Int::BoolView>::value) {
+      BoolVarArgs zeros, ones;
+      for (int i = 0; i < x.size(); ++i)
+        (v[static_cast<std::size_t>(i)] ? ones : zeros) << BoolVar(x[i]);
+      clause(home, BOT_OR, zeros, ones, 1);
+    } else {
+      IntArgs a(x.size());
+      IntVarArgs y(x.size());
+      int taken = 0;
+      for (int i = 0; i < x.size(); ++i) {
+        a[i] = v[static_cast<std::size_t>(i)] ? 1 : -1;
+        taken += v[static_cast<std::size_t>(i)];
+        y[i] = IntVar(x[i]);
+      }
+      linear(home, a, y, IRT_LQ, taken - 1);
+    }
+  }
+
  public:
   static void post(Home home, ViewArray<View>& x, Int::IntView objective,
-                   std::shared_ptr<const std::vector<int>>&& values, bool maximise) {
-    (void)new (home) RootBrancher(home, x, objective, std::move(values), maximise);
+                   std::shared_ptr<const std::vector<int>>&& values, bool maximise, bool satisfy) {
+    (void)new (home) RootBrancher(home, x, objective, std::move(values), maximise, satisfy);
   }
 
   Actor* copy(Space& home) override { return new (home) RootBrancher(home, *this); }
@@ -129,6 +159,10 @@ class RootBrancher : public Brancher {
         GECODE_ME_CHECK(x[i].eq(home, v[static_cast<std::size_t>(i)]));
       return ES_OK;
     }
+    if (satisfy) {
+      exclude(home);
+      return home.failed() ? ES_FAILED : ES_OK;
+    }
     if (maximise) {
       if (c.bound == Int::Limits::max) return ES_FAILED;
       GECODE_ME_CHECK(objective.gq(home, c.bound + 1));
@@ -143,14 +177,16 @@ class RootBrancher : public Brancher {
     const RootChoice& c = static_cast<const RootChoice&>(c0);
     if (c.alternatives() == 1) o << "no root solution";
     else if (a == 0) o << "root solution";
+    else if (satisfy) o << "not the root solution";
     else o << "objective " << (maximise ? "> " : "< ") << c.bound;
   }
 };
 
 using detail::ViewOf;
 
+// objective is null for a satisfaction model (satisfy).
 template <class Var, class VarArgs>
-void postRoot(Home home, const VarArgs& x, const std::vector<int>& values, IntVar objective,
+void postRoot(Home home, const VarArgs& x, const std::vector<int>& values, const IntVar* objective,
               bool maximise) {
   const char* where = "twinsieve::rootSolution";
   if (static_cast<long long>(values.size()) != x.size()) throw Int::ArgumentSizeMismatch(where);
@@ -160,8 +196,8 @@ void postRoot(Home home, const VarArgs& x, const std::vector<int>& values, IntVa
   using View = typename ViewOf<Var>::type;
   ViewArray<View> xv(home, x.size());
   for (int i = 0; i < x.size(); ++i) xv[i] = View(x[i]);
-  RootBrancher<View>::post(home, xv, Int::IntView(objective),
-                           std::make_shared<const std::vector<int>>(values), maximise);
+  RootBrancher<View>::post(home, xv, objective ? Int::IntView(*objective) : Int::IntView(),
+                           std::make_shared<const std::vector<int>>(values), maximise, !objective);
 }
 
 // An item of the heuristic's normalised problem: weight and profit both
@@ -221,7 +257,7 @@ RootSolutionStatistics postKnapsackRoot(Home home, const IntArgs& w, const IntAr
   if (!stats.found) return stats;
   for (int i = 0; i < x.size(); ++i)
     if (x[i].assigned()) stats.values[static_cast<std::size_t>(i)] = x[i].val();
-  postRoot<Var>(home, x, stats.values, profit, true);
+  postRoot<Var>(home, x, stats.values, &profit, true);
   return stats;
 }
 
@@ -371,9 +407,149 @@ double relaxationBound(const std::vector<long long>& w, const std::vector<long l
 
 }  // namespace
 
+// The connected parts of the items under the conflicts, each in increasing
+// item order.
+std::vector<std::vector<std::size_t>> conflictParts(std::size_t n,
+                                                    const std::vector<std::pair<int, int>>& conflicts) {
+  std::vector<std::size_t> root(n);
+  for (std::size_t i = 0; i < n; ++i) root[i] = i;
+  auto find = [&](std::size_t i) {
+    while (root[i] != i) i = root[i] = root[root[i]];
+    return i;
+  };
+  for (const std::pair<int, int>& c : conflicts)
+    root[find(static_cast<std::size_t>(c.first))] = find(static_cast<std::size_t>(c.second));
+  std::map<std::size_t, std::vector<std::size_t>> parts;
+  for (std::size_t i = 0; i < n; ++i) parts[find(i)].push_back(i);
+  std::vector<std::vector<std::size_t>> out;
+  for (auto& part : parts) out.push_back(std::move(part.second));
+  return out;
+}
+
+// Under conflicts that allow one item of each pair at most (weights w > 0):
+// most, the most items whose weights add up to at most capacity, and keep,
+// a set of items free of conflicts that holds most such items.
+//
+// Exact over the connected parts of the conflicts of up to maxPart items
+// (their sets free of conflicts enumerated; per count, a lightest one) while
+// those parts hold up to maxPaired items in all; the conflicts of the other
+// parts are left out of the count, which can only raise it, and keep holds
+// a set free of conflicts of theirs, lightest first.
+struct ConflictPlan {
+  long long most = 0;
+  std::vector<char> keep;
+};
+
+ConflictPlan conflictPlan(const std::vector<long long>& w, long long capacity,
+                          const std::vector<std::pair<int, int>>& conflicts) {
+  constexpr std::size_t maxPart = 12, maxPaired = 1 << 13;
+  const std::size_t n = w.size();
+  ConflictPlan plan;
+  plan.keep.assign(n, 1);
+  std::vector<std::vector<std::size_t>> next(n);
+  for (const std::pair<int, int>& c : conflicts) {
+    next[static_cast<std::size_t>(c.first)].push_back(static_cast<std::size_t>(c.second));
+    next[static_cast<std::size_t>(c.second)].push_back(static_cast<std::size_t>(c.first));
+  }
+  std::vector<const std::vector<std::size_t>*> enumerated;
+  std::vector<long long> free;  // the weights counted without their conflicts
+  std::vector<int> place(n, -1);
+  std::size_t paired = 0;
+  const std::vector<std::vector<std::size_t>> parts = conflictParts(n, conflicts);
+  for (const std::vector<std::size_t>& items : parts) {
+    if (items.size() > 1 && items.size() <= maxPart && paired + items.size() <= maxPaired) {
+      paired += items.size();
+      enumerated.push_back(&items);
+      for (std::size_t a = 0; a < items.size(); ++a) place[items[a]] = static_cast<int>(a);
+      continue;
+    }
+    std::vector<std::size_t> byWeight(items);
+    std::stable_sort(byWeight.begin(), byWeight.end(),
+                     [&](std::size_t a, std::size_t b) { return w[a] < w[b]; });
+    for (std::size_t i : items) plan.keep[i] = 0;
+    for (std::size_t i : byWeight) {
+      free.push_back(w[i]);
+      bool clear = true;
+      for (std::size_t j : next[i]) clear = clear && !plan.keep[j] && j != i;
+      plan.keep[i] = clear;
+    }
+  }
+  // least[t]: the lightest t items of the parts merged so far; per part, its
+  // lightest set of each count and the count it gives to each total.
+  const __int128 none = -1;
+  std::vector<__int128> least{0};
+  std::vector<std::vector<unsigned>> lightest;
+  std::vector<std::vector<int>> share;
+  for (const std::vector<std::size_t>* part : enumerated) {
+    const std::vector<std::size_t>& items = *part;
+    std::vector<__int128> inPart(items.size() + 1, none);
+    std::vector<unsigned> sets(items.size() + 1, 0);
+    for (unsigned set = 0; set < (1u << items.size()); ++set) {
+      bool independent = true;
+      __int128 sum = 0;
+      for (std::size_t a = 0; a < items.size() && independent; ++a)
+        if (set >> a & 1) {
+          sum += w[items[a]];
+          for (std::size_t j : next[items[a]]) independent = independent && !((1u << place[j]) & set);
+        }
+      const int t = __builtin_popcount(set);
+      if (independent && (inPart[t] == none || sum < inPart[t])) inPart[t] = sum, sets[t] = set;
+    }
+    std::vector<__int128> merged(least.size() + items.size(), none);
+    std::vector<int> given(merged.size(), 0);
+    for (std::size_t s0 = 0; s0 < least.size(); ++s0)
+      for (std::size_t t = 0; t < inPart.size(); ++t)
+        if (least[s0] != none && inPart[t] != none &&
+            (merged[s0 + t] == none || least[s0] + inPart[t] < merged[s0 + t]))
+          merged[s0 + t] = least[s0] + inPart[t], given[s0 + t] = static_cast<int>(t);
+    least.swap(merged);
+    lightest.push_back(std::move(sets));
+    share.push_back(std::move(given));
+  }
+  std::sort(free.begin(), free.end());
+  std::vector<__int128> prefix{0};
+  for (long long v : free) prefix.push_back(prefix.back() + v);
+  std::size_t split = 0;
+  for (std::size_t t = 0; t < least.size(); ++t) {
+    if (least[t] < 0 || least[t] > capacity) continue;
+    // the most free items that fit beside t of the parts' items
+    const long long s0 = static_cast<long long>(
+        std::upper_bound(prefix.begin(), prefix.end(), capacity - least[t]) - prefix.begin() - 1);
+    if (static_cast<long long>(t) + s0 > plan.most) plan.most = static_cast<long long>(t) + s0, split = t;
+  }
+  // The parts' lightest sets of the counts that reach the most.
+  for (std::size_t k = enumerated.size(); k-- > 0;) {
+    const int t = share[k][split];
+    const std::vector<std::size_t>& items = *enumerated[k];
+    for (std::size_t a = 0; a < items.size(); ++a) plan.keep[items[a]] = lightest[k][t] >> a & 1;
+    split -= static_cast<std::size_t>(t);
+  }
+  return plan;
+}
+
+RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
+                                         const std::vector<long long>& p, long long capacity,
+                                         const std::vector<std::pair<int, int>>& conflicts) {
+  if (conflicts.empty() || w.size() != p.size()) return knapsackHeuristic(w, p, capacity);
+  for (const std::pair<int, int>& c : conflicts)
+    if (c.first < 0 || c.second < 0 || static_cast<std::size_t>(c.first) >= w.size() ||
+        static_cast<std::size_t>(c.second) >= w.size())
+      return knapsackHeuristic(w, p, capacity);
+  for (long long v : w)
+    if (v <= 0) return knapsackHeuristic(w, p, capacity);  // an item left out would be taken
+  // Items outside the conflict-free set gain nothing: the heuristic leaves
+  // them out, and what it takes holds no conflict.
+  const std::vector<char> keep = conflictPlan(w, capacity, conflicts).keep;
+  std::vector<long long> kept(p);
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (!keep[i]) kept[i] = 0;
+  return knapsackHeuristic(w, kept, capacity);
+}
+
 long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
                                  const std::vector<long long>& p, const BoolVarArgs& x,
-                                 long long capacity, IntVar profit, long long known) {
+                                 long long capacity, IntVar profit, long long known,
+                                 const std::vector<std::pair<int, int>>& conflicts) {
   if (w.size() != p.size() || static_cast<long long>(w.size()) != x.size())
     throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
   // The row posted is the core's: its numeric contract bounds w and p, and
@@ -388,13 +564,11 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
   }
   const __int128 lambdaRoom = (Twinsieve::sumLimit - weightSum) / static_cast<__int128>(w.size());
   if (most > lambdaRoom) most = static_cast<long long>(lambdaRoom);
-  std::vector<long long> sorted(w);
-  std::sort(sorted.begin(), sorted.end());
-  long long k = 0;
-  __int128 load = 0;
-  while (k < static_cast<long long>(sorted.size()) && load + sorted[static_cast<std::size_t>(k)] <= capacity)
-    load += sorted[static_cast<std::size_t>(k++)];
-  if (k == static_cast<long long>(sorted.size()) || most <= 0) return 0;  // the count never binds
+  for (const std::pair<int, int>& c : conflicts)
+    if (c.first < 0 || c.second < 0 || c.first >= x.size() || c.second >= x.size())
+      throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
+  const long long k = conflictPlan(w, capacity, conflicts).most;
+  if (k == static_cast<long long>(w.size()) || most <= 0) return 0;  // the count never binds
   // The bound is unimodal in lambda; a ternary search over the integers
   // finds its least value well enough (any lambda >= 0 gives a valid row).
   std::vector<std::size_t> order;
@@ -428,14 +602,24 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
 
 void rootSolution(Home home, const BoolVarArgs& x, const std::vector<int>& values,
                   IntVar objective, bool maximise) {
-  postRoot<BoolVar>(home, x, values, objective, maximise);
+  postRoot<BoolVar>(home, x, values, &objective, maximise);
+}
+
+void rootSolution(Home home, const BoolVarArgs& x, const std::vector<int>& values) {
+  postRoot<BoolVar>(home, x, values, nullptr, false);
 }
 
 void rootSolution(Home home, const IntVarArgs& x, const std::vector<int>& values,
                   IntVar objective, bool maximise) {
   for (int i = 0; i < x.size(); ++i)
     if (x[i].min() < 0 || x[i].max() > 1) throw Int::NotZeroOne("twinsieve::rootSolution");
-  postRoot<IntVar>(home, x, values, objective, maximise);
+  postRoot<IntVar>(home, x, values, &objective, maximise);
+}
+
+void rootSolution(Home home, const IntVarArgs& x, const std::vector<int>& values) {
+  for (int i = 0; i < x.size(); ++i)
+    if (x[i].min() < 0 || x[i].max() > 1) throw Int::NotZeroOne("twinsieve::rootSolution");
+  postRoot<IntVar>(home, x, values, nullptr, false);
 }
 
 RootSolutionStatistics knapsackRootSolution(Home home, const IntArgs& w, const IntArgs& p,

@@ -184,6 +184,7 @@ struct ModelCase {
   bool satEqual;          // the satisfaction version asks for a profit of exactly target
   long long expanded;     // integer items of the global expanded into 0/1 items
   const char* extra;      // more data (dzn text)
+  bool satAnnotated = false;  // the satisfaction version has its own search: no item branching
 };
 
 const ModelCase modelCases[] = {
@@ -194,6 +195,8 @@ const ModelCase modelCases[] = {
     {"mknap_sums", "mknap_sums_sat", 8, 1, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
     {"mknap_sums", "mknap_sums_sat", 8, 3, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
     {"mknap_sums", "mknap_eq_sat", 8, 3, 1, false, 0, true, "", "finder", "_eq", true, true, 0, ""},
+    {"mknap_sums", "mknap_eq_search_sat", 8, 3, 1, false, 0, true, "", "finder", "_eq_search", true,
+     true, 0, "", true},
     {"mknap_sums", "mknap_value_sat", 8, 2, 1, false, 0, true, "", "finder", "_value", true, false, 0,
      ""},
     {"mknap_sums_bool", "mknap_bool_sat", 8, 2, 1, false, 0, true, "", "finder", "", true, false, 0, ""},
@@ -216,7 +219,7 @@ class Models : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
   const ModelCase& c = GetParam();
   const int seeds = 3;
-  int thresholdSeeds = 0;
+  int thresholdSeeds = 0, gapSeeds = 0;
   for (int s = 1; s <= seeds; ++s) {
     const std::uint64_t seed = 1000 * c.m + 17 * c.n + s;
     SCOPED_TRACE(std::string(c.model) + " seed " + std::to_string(seed));
@@ -267,10 +270,34 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackFoundRows"), threshold ? c.m : 0);
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackThresholdRows"), threshold ? 1 : 0);
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackExpandedItems"), c.expanded);
-    EXPECT_EQ(oursAll.text("twinsieveBranching"), threshold ? "\"threshold\"" : "\"none\"");
+    EXPECT_EQ(oursAll.text("twinsieveBranching"),
+              threshold && !c.satAnnotated ? "\"threshold\"" : "\"none\"");
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+    // A point at the threshold exists (the target is a feasible profit): the
+    // root search finds it and offers it first.
+    EXPECT_EQ(oursAll.text("twinsieveRoot"), threshold ? "\"threshold\"" : "\"none\"");
+#endif
+    if (!c.satEqual) continue;
+    // A profit below the optimum that no packing has: the root search finds
+    // no point, and the model's search proves there is none.
+    long long gap = 1;
+    while (gap < e.best && std::find(profits.begin(), profits.end(), gap) != profits.end()) ++gap;
+    if (gap >= e.best) continue;
+    ++gapSeeds;
+    const std::string gapData = writeData(pr, "case_gap", gap, c.extra);
+    const Result oursGap = minizinc("twinsieve", c.satModel, gapData, "-a -s");
+    const Result gecodeGap = minizinc("gecode", c.satModel, gapData, "-a");
+    ASSERT_EQ(oursGap.status, 0) << oursGap.err;
+    EXPECT_EQ(oursGap.solutions, 0) << "target " << gap;
+    EXPECT_EQ(gecodeGap.solutions, 0) << "target " << gap;
+    EXPECT_NE(oursGap.out.find("=====UNSATISFIABLE====="), std::string::npos) << oursGap.out;
+    EXPECT_EQ(oursGap.text("twinsieveRoot"), "\"none\"");
   }
   if (c.satThreshold) {
     EXPECT_GT(thresholdSeeds, 0) << "no seed reached the threshold route";
+  }
+  if (c.satEqual) {
+    EXPECT_GT(gapSeeds, 0) << "no seed had a profit below the optimum that no packing has";
   }
 }
 
@@ -364,10 +391,15 @@ INSTANTIATE_TEST_SUITE_P(Fzn, Parallel, ::testing::ValuesIn(parallelCases),
 // Gecode and an enumeration; the pairs and the clause must reach the LP as
 // side rows, beside the budget row, for the objective and for the threshold.
 TEST(SideRows, PairsAndClauseBesideTheBudget) {
-  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+  long long countRows = 0;
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE("budget_pairs seed " + std::to_string(seed));
     const long long n = 10, k = 4;
-    const mknap::Problem pr = randomProblem(n, 1, 500 + seed);
+    mknap::Problem pr = randomProblem(n, 1, 500 + seed);
+    // Strongly correlated profits from seed 5: the count row, its count
+    // lowered by the pairs, and the root solution that holds the pairs.
+    if (seed > 4)
+      for (long long j = 0; j < n; ++j) pr.profit[j] = pr.w(0, j) + 10;
     kpgen::Rng rng(900 + seed);
     std::vector<std::pair<long long, long long>> pairs;
     while (static_cast<long long>(pairs.size()) < k) {
@@ -412,6 +444,7 @@ TEST(SideRows, PairsAndClauseBesideTheBudget) {
     EXPECT_EQ(ours.profit, best);
     EXPECT_EQ(gecode.profit, best);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundRows"), 1);
+    countRows += ours.stat("twinsieveCountRowLambda") > 0;
     const std::string satData = writeData(pr, "pairs_sat", target, extra.str());
     const Result oursAll = minizinc("twinsieve", "budget_pairs_sat", satData, "-a -s");
     const Result gecodeAll = minizinc("gecode", "budget_pairs_sat", satData, "-a");
@@ -425,10 +458,12 @@ TEST(SideRows, PairsAndClauseBesideTheBudget) {
     EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), k + 1);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), 1);
     EXPECT_EQ(oursAll.stat("twinsieveKnapsackSideRows"), k + 1);
+    EXPECT_EQ(oursAll.text("twinsieveRoot"), "\"threshold\"");
 #else
     EXPECT_EQ(ours.stat("twinsieveKnapsackSideRows"), 0);
 #endif
   }
+  EXPECT_GT(countRows, 0) << "no seed reached the count row";
 }
 
 // Signed coefficients through plain sums: profits of both signs, rows with

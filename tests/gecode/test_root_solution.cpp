@@ -2,13 +2,15 @@
 // dynamic programming (always within the capacity, never above the optimum,
 // signed data), and the root-solution brancher inside whole models with side
 // constraints under every search engine: the optimum stays that of
-// enumeration, and a root solution that holds is the first solution found.
+// enumeration, and a root solution that holds is the first solution found;
+// in satisfaction models, every solution is found exactly once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gecode/int.hh>
@@ -306,11 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
 class CountModel : public Space {
  public:
   CountModel(const std::vector<long long>& w, const std::vector<long long>& p, long long c,
-             bool countRow, long long& lambda)
+             bool countRow, long long& lambda, const std::vector<std::pair<int, int>>& conflicts)
       : x(*this, static_cast<int>(w.size()), 0, 1), profit(*this, -100000, 100000) {
     linear(*this, args(w), x, IRT_LQ, static_cast<int>(c));
     linear(*this, args(p), x, IRT_EQ, profit);
-    if (countRow) lambda = twinsieve::knapsackCardinalityRow(*this, w, p, x, c, profit);
+    for (const auto& k : conflicts) rel(*this, x[k.first] + x[k.second] <= 1);
+    if (countRow)
+      lambda = twinsieve::knapsackCardinalityRow(*this, w, p, x, c, profit, LLONG_MIN, conflicts);
     branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MIN());
   }
   CountModel(CountModel& other) : Space(other) {
@@ -324,8 +328,9 @@ class CountModel : public Space {
 
 std::vector<std::vector<int>> countSolutions(const std::vector<long long>& w,
                                              const std::vector<long long>& p, long long c,
-                                             bool countRow, long long& lambda) {
-  CountModel* root = new CountModel(w, p, c, countRow, lambda);
+                                             bool countRow, long long& lambda,
+                                             const std::vector<std::pair<int, int>>& conflicts = {}) {
+  CountModel* root = new CountModel(w, p, c, countRow, lambda, conflicts);
   DFS<CountModel> e(root);
   delete root;
   std::vector<std::vector<int>> out;
@@ -339,16 +344,115 @@ std::vector<std::vector<int>> countSolutions(const std::vector<long long>& w,
   return out;
 }
 
+
+// --- the brancher in satisfaction models ---------------------------------------------
+// Every point of the instance's rows (capacity, conflicts) with profit at
+// least threshold; with the root solution given first, then the items
+// (BoolVar, or IntVar 0..1 for the other form of the nogood).
+template <class Array>
+class SatModel : public Space {
+ public:
+  SatModel(const Instance& inst, long long threshold, bool root)
+      : x(*this, static_cast<int>(inst.w.size()), 0, 1) {
+    linear(*this, args(inst.w), x, IRT_LQ, static_cast<int>(inst.capacity));
+    linear(*this, args(inst.p), x, IRT_GQ, static_cast<int>(threshold));
+    for (const auto& c : inst.conflicts) rel(*this, x[c.first] + x[c.second] <= 1);
+    if (root) twinsieve::rootSolution(*this, x, inst.given);
+    if constexpr (std::is_same<Array, BoolVarArray>::value) branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MIN());
+    else branch(*this, x, INT_VAR_NONE(), INT_VAL_MIN());
+  }
+  SatModel(SatModel& other) : Space(other) { x.update(*this, other.x); }
+  Space* copy() override { return new SatModel(*this); }
+  Array x;
+};
+
+template <class Array>
+std::vector<std::vector<int>> allSolutions(const Instance& inst, long long threshold, bool root,
+                                           unsigned threads) {
+  SatModel<Array>* start = new SatModel<Array>(inst, threshold, root);
+  Search::Options o;
+  o.threads = threads;
+  DFS<SatModel<Array>> e(start, o);
+  delete start;
+  std::vector<std::vector<int>> out;
+  while (SatModel<Array>* s = e.next()) {
+    std::vector<int> v;
+    for (int i = 0; i < s->x.size(); ++i) v.push_back(s->x[i].val());
+    out.push_back(v);
+    delete s;
+  }
+  return out;
+}
+
+// The brancher splits the space exactly: the same solutions, each once, as
+// enumeration, whether or not the given point is one of them; with one
+// thread a given point that is a solution comes first.
+TEST(RootBranching, SatisfactionKeepsEverySolutionOnce) {
+  int firstChecked = 0;
+  for (unsigned seed = 1; seed <= 500; ++seed) {
+    const Instance inst = drawModel(seed);
+    const int n = static_cast<int>(inst.w.size());
+    long long most = 0;
+    for (long long v : inst.p) most += std::max(0LL, v);
+    const long long threshold = static_cast<long long>(seed % 3) * most / 3;
+    std::vector<std::vector<int>> expected;
+    for (long long mask = 0; mask < (1LL << n); ++mask) {
+      std::vector<int> v(static_cast<std::size_t>(n));
+      long long load = 0, profit = 0;
+      bool ok = true;
+      for (int i = 0; i < n; ++i) {
+        v[static_cast<std::size_t>(i)] = mask >> i & 1;
+        if (v[static_cast<std::size_t>(i)]) load += inst.w[i], profit += inst.p[i];
+      }
+      for (const auto& c : inst.conflicts) ok = ok && !(v[c.first] && v[c.second]);
+      if (ok && load <= inst.capacity && profit >= threshold) expected.push_back(v);
+    }
+    std::sort(expected.begin(), expected.end());
+    const bool givenSolves = std::binary_search(expected.begin(), expected.end(), inst.given);
+    const unsigned threads = seed % 4 == 0 ? 3 : 1;
+    for (bool ints : {false, true}) {
+      std::vector<std::vector<int>> got =
+          ints ? allSolutions<IntVarArray>(inst, threshold, true, threads)
+               : allSolutions<BoolVarArray>(inst, threshold, true, threads);
+      if (threads == 1 && givenSolves) {
+        ASSERT_FALSE(got.empty()) << "seed " << seed;
+        ASSERT_EQ(got.front(), inst.given) << "seed " << seed;
+        ++firstChecked;
+      }
+      std::sort(got.begin(), got.end());
+      ASSERT_EQ(got, expected) << "seed " << seed << (ints ? " IntVar" : " BoolVar");
+    }
+  }
+  EXPECT_GT(firstChecked, 50);
+}
+
+// Pairs of items that exclude each other: chains, stars and single pairs
+// (parts the count enumerates) and, with many pairs, parts beyond its
+// enumeration; some pairs repeat or name one item twice.
+std::vector<std::pair<int, int>> drawConflicts(std::mt19937_64& rng, int n) {
+  auto uni = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  std::vector<std::pair<int, int>> out;
+  for (int k = static_cast<int>(uni(0, 2 * n)); k > 0; --k)
+    out.push_back({static_cast<int>(uni(0, n - 1)), static_cast<int>(uni(0, n - 1))});
+  return out;
+}
+
 // The row is implied: every solution stays, on profits close to the weights
-// (where it is posted) and on others, of either sign.
-TEST(CountRow, KeepsEverySolution) {
+// (where it is posted) and on others, of either sign; with conflicts too,
+// where it is posted when the pairs lower the count.
+class CountRow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CountRow, KeepsEverySolution) {
+  const bool withConflicts = GetParam();
   long long posted = 0;
   for (unsigned seed = 1; seed <= 1500; ++seed) {
     std::mt19937_64 rng(seed);
     auto uni = [&](long long lo, long long hi) {
       return std::uniform_int_distribution<long long>(lo, hi)(rng);
     };
-    const int n = static_cast<int>(uni(1, 11));
+    const int n = static_cast<int>(uni(1, withConflicts ? 14 : 11));
     const long long shift = uni(-5, 20);
     std::vector<long long> w, p;
     long long sum = 0;
@@ -358,13 +462,59 @@ TEST(CountRow, KeepsEverySolution) {
       sum += w.back();
     }
     const long long c = uni(0, sum);
+    const std::vector<std::pair<int, int>> conflicts =
+        withConflicts ? drawConflicts(rng, n) : std::vector<std::pair<int, int>>();
     long long lambda = 0, none = 0;
-    const auto with = countSolutions(w, p, c, true, lambda);
-    const auto without = countSolutions(w, p, c, false, none);
+    const auto with = countSolutions(w, p, c, true, lambda, conflicts);
+    const auto without = countSolutions(w, p, c, false, none, conflicts);
     ASSERT_EQ(with, without) << "seed " << seed;
     posted += lambda > 0;
   }
   EXPECT_GT(posted, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conflicts, CountRow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithPairs" : "WithoutPairs");
+                         });
+
+// With conflicts the heuristic's assignment holds every pair and the
+// capacity, and never passes the enumerated optimum under the pairs.
+TEST(Heuristic, HoldsTheConflictsAndNeverAboveEnumeration) {
+  long long reached = 0;
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    std::mt19937_64 rng(seed);
+    auto uni = [&](long long lo, long long hi) {
+      return std::uniform_int_distribution<long long>(lo, hi)(rng);
+    };
+    const int n = static_cast<int>(uni(1, 14));
+    std::vector<long long> w, p;
+    long long sum = 0;
+    for (int i = 0; i < n; ++i) {
+      w.push_back(uni(1, 40));
+      p.push_back(uni(0, 1) ? w.back() + 10 : uni(-10, 40));
+      sum += w.back();
+    }
+    const long long c = uni(0, sum);
+    const std::vector<std::pair<int, int>> conflicts = drawConflicts(rng, n);
+    long long best = LLONG_MIN;
+    for (long long mask = 0; mask < (1LL << n); ++mask) {
+      long long load = 0, profit = 0;
+      bool ok = true;
+      for (const auto& k : conflicts) ok = ok && !((mask >> k.first & 1) && (mask >> k.second & 1));
+      for (int i = 0; i < n; ++i)
+        if (mask >> i & 1) load += w[i], profit += p[i];
+      if (ok && load <= c) best = std::max(best, profit);
+    }
+    const twinsieve::RootSolutionStatistics s = twinsieve::knapsackHeuristic(w, p, c, conflicts);
+    const std::string where = "seed " + std::to_string(seed);
+    ASSERT_TRUE(s.found) << where;  // the empty set fits
+    expectConsistent(s, w, p, c, where);
+    for (const auto& k : conflicts) ASSERT_FALSE(s.values[k.first] && s.values[k.second]) << where;
+    ASSERT_LE(s.profit, best) << where;
+    reached += s.profit == best;
+  }
+  EXPECT_GT(reached, 1000);
 }
 
 TEST(RootBranching, BadInput) {
@@ -372,6 +522,8 @@ TEST(RootBranching, BadInput) {
   Model<IntMaximizeSpace> m(inst, Root::None);
   EXPECT_THROW(twinsieve::rootSolution(m, m.x, {1}, m.profit, true), Int::ArgumentSizeMismatch);
   EXPECT_THROW(twinsieve::rootSolution(m, m.x, {1, 2}, m.profit, true), Int::NotZeroOne);
+  EXPECT_THROW(twinsieve::rootSolution(m, m.x, {1}), Int::ArgumentSizeMismatch);
+  EXPECT_THROW(twinsieve::rootSolution(m, m.x, {0, 2}), Int::NotZeroOne);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// threshold_point.h - a point of a multidimensional 0/1 knapsack whose profit
+// reaches a given least value (a satisfaction model's threshold row), found
+// before the model's own search so that it can be offered first.
+#ifndef TWINSIEVE_GECODE_THRESHOLD_POINT_H
+#define TWINSIEVE_GECODE_THRESHOLD_POINT_H
+
+#include <vector>
+
+#include "gecode/mkp_heuristic.h"
+
+namespace twinsieve {
+
+// A point of lo <= x <= hi with W x <= b (m rows of n weights, row after row)
+// and least <= p x <= most: multiknapsack's greedy and local search first,
+// then a depth-first search of the whole problem with profit in
+// least..most, multiknapsack's propagators pruning by the LP bound from the
+// first node, items in the surrogate order and taken first, within `nodes`
+// nodes. found = false when neither meets the threshold (no proof that no
+// point does). Deterministic; data within Gecode's int.
+MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long long* w,
+                        const long long* b, const long long* lo, const long long* hi,
+                        long long least, long long most, unsigned long nodes);
+
+}  // namespace twinsieve
+
+#endif  // TWINSIEVE_GECODE_THRESHOLD_POINT_H
