@@ -88,8 +88,12 @@ constexpr long long leafAtOnceLimit = 16;
 // node of the path, and a maximum is recomputed only until a node keeps its
 // value, since nothing above it can change then. The sums are those of a set
 // of the group's free values, so none leaves the range of the totals.
-inline void addToPath(long long* sum, long long leaf, long long change) {
-  for (long long v = leaf / 2; v >= 1; v /= 2) sum[v] += change;
+inline void addToPath(long long* profit, long long* weight, long long leaf, long long profitChange,
+                      long long weightChange) {
+  for (long long v = leaf / 2; v >= 1; v /= 2) {
+    profit[v] += profitChange;
+    weight[v] += weightChange;
+  }
 }
 
 inline void maximumToPath(long long* maxWeight, long long lastNode, long long leaf) {
@@ -320,8 +324,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = 0;
         maxP[leaf] = 0;
         if (pathAtOnce) {
-          addToPath(profitP, leaf, -P);
-          addToPath(weightP, leaf, -W);
+          addToPath(profitP, weightP, leaf, -P, -W);
           maximumToPath(maxP, lastP, leaf);
         }
       } else if (t == 255) {
@@ -332,8 +335,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = W;
         maxP[leaf] = W;
         if (pathAtOnce) {
-          addToPath(profitP, leaf, P);
-          addToPath(weightP, leaf, W);
+          addToPath(profitP, weightP, leaf, P, W);
           maximumToPath(maxP, lastP, leaf);
         }
       }
