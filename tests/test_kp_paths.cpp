@@ -4,9 +4,10 @@
 //     overflow check, against the same forms in 128 bits, on operands of
 //     every magnitude, and the unchecked forms for small sums against them;
 //   - the tree upkeep of a request: one subproblem gets every request whole
-//     (its changed paths go through the level queue, or through a sweep of the
-//     whole tree when they are many), a twin gets the same entries one per
-//     request (single-path walks), also with long requests on a large
+//     (a long one's changed paths go through the level queue, or through a
+//     sweep of the whole tree when they are many), a twin gets the same
+//     entries one per request (each leaf carried to the root at once), also
+//     with long requests on a large
 //     subproblem (the queue's look-ahead); after every request both must hold the
 //     same record, trees equal to sums recomputed from the leaves, and give
 //     the same bounds and the same filter results (lists compared as sets);
@@ -273,8 +274,8 @@ TEST(KpPaths, WholeRequestsAndSingleEntryRequestsAgree) {
     std::mt19937_64 rng(seed);
     const Instance in = randomInstance(rng);
     const ll n = static_cast<ll>(in.w.size());
-    // Mostly a few entries (up to three paths walked one after another, more
-    // through the level queue), now and then most of the items (the sweep).
+    // Mostly a few entries (carried up at once, as the twin's), now and then
+    // most of the items (the sweep).
     driveTwins(in, static_cast<unsigned char>(seed & 1), 150, rng, [&] {
       const ll r = static_cast<ll>(rng() % 10);
       return r < 4 ? 1 : r < 8 ? 1 + static_cast<ll>(rng() % 4) : n / 2 + 1;
