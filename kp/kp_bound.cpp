@@ -93,6 +93,17 @@ __int128 floorDiv(__int128 a, __int128 b) {
   return q;
 }
 
+// floor(cap * p / w) for w > 0, with cap = c - wb: in 64 bits when the
+// difference and the product are, else in 128 (a library call).
+__int128 floorShare(long long c, long long wb, long long p, long long w) {
+  long long cap, product;
+  if (__builtin_sub_overflow(c, wb, &cap) || __builtin_mul_overflow(cap, p, &product))
+    return floorDiv((static_cast<__int128>(c) - wb) * p, w);
+  long long q = product / w;
+  if (product % w != 0 && product < 0) --q;
+  return q;
+}
+
 }  // namespace
 
 // The free relaxation is profitBeforeCritical plus the critical item's share
@@ -107,8 +118,7 @@ long long KPSUB::getUpperBoundFloor() {
     // The critical position is free and of positive weight: weightless and
     // fixed positions always fit.
     const long long k = criticalPosition;
-    const __int128 cap = static_cast<__int128>(residualCapacity) - weightBeforeCritical;
-    value += floorDiv(cap * freeProfit[k], freeWeight[k]);
+    value += floorShare(residualCapacity, weightBeforeCritical, freeProfit[k], freeWeight[k]);
   }
   if (value > LLONG_MAX) return LLONG_MAX;
   if (value < LLONG_MIN) return LLONG_MIN;

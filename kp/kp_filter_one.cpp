@@ -47,9 +47,10 @@ struct Ratio {
 inline long long bandOf(long long den) { return den < 100000000 ? 0 : den / 100000000; }
 
 // Of a position with free profit p and free weight w. A fixed position has
-// free weight 0, so the weight alone tells.
-inline Ratio efficiencyOf(long long p, long long w) {
-  if (w > 0) return {p, w, bandOf(w), true};
+// free weight 0, so the weight alone tells. noBand: every free weight is
+// below 10^8 (the root of the Max Weight P tree says so), so every band is 0.
+inline Ratio efficiencyOf(long long p, long long w, bool noBand) {
+  if (w > 0) return {p, w, noBand ? 0 : bandOf(w), true};
   return {inf, 1, 0, false};
 }
 
@@ -180,6 +181,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   // Free sums of any range of positions are bounded by the roots' sums: when
   // those and the limits are small, the comparisons need no overflow checks.
   const bool small = kpexact::smallOperands(profitSum[1], weightSum[1], T, C);
+  const bool noBand = maxWeightP[1] < 100000000;
 
   // The pointer: a node and the free sums ahead of its block.
   long long node = criticalNode;
@@ -194,7 +196,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
 
     const long long Pj = profitOf[j];
     const long long Wj = weightOf[j];
-    const Ratio ej = efficiencyOf(Pj, Wj);
+    const Ratio ej = efficiencyOf(Pj, Wj, noBand);
     // A block end with through-sums (P, W) is affordable for j when taking
     // everything up to it and giving up W - C units of j's weight at j's
     // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
@@ -279,7 +281,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       pbc = pb;
       wbc = wb;
       const long long k = v - F;
-      const Ratio ek = efficiencyOf(profitOf[k], weightOf[k]);
+      const Ratio ek = efficiencyOf(profitOf[k], weightOf[k], noBand);
       // Without j, the items ahead of k and at most C - wb + Wj of capacity
       // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
       // That bound on the relaxation without j holds at a free leaf of

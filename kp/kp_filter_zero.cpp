@@ -20,6 +20,17 @@ inline i128 ceilingQuotient(i128 a, i128 b) {
   return (a % b != 0 && a > 0) ? q + 1 : q;
 }
 
+// The same for a = d * w: in 64 bits when d and the product are (a 128-bit
+// division is a library call).
+inline i128 ceilingOfProduct(i128 d, long long w, long long b) {
+  long long product;
+  if (d < static_cast<i128>(LLONG_MIN) || d > static_cast<i128>(LLONG_MAX) ||
+      __builtin_mul_overflow(static_cast<long long>(d), w, &product))
+    return ceilingQuotient(d * w, b);
+  const long long q = product / b;
+  return (product % b != 0 && product > 0) ? q + 1 : q;
+}
+
 // y of the position must be 0: x = 0 for a plain item, x = 1 for a complemented one.
 inline void listMustBeZero(const KPSUB& s, long long position, long long* ones, long long* zeros,
                            long long& onesCount, long long& zerosCount) {
@@ -179,12 +190,11 @@ long long KPSUB::filterZero(long long* ones, long long* zeros, long long& onesCo
         scanLimit = std::max(scanLimit, C);
     } else {
       // r = floor(C - (wb + d * wk / pk)) is the heaviest weight that still
-      // leaves T reachable; it is formed exactly in 128 bits, since d * wk can
-      // exceed the 64-bit range and, beyond 2^53, a floating-point quotient can
-      // land on the wrong side of an integral r.
+      // leaves T reachable; it is formed exactly in integers, in 128 bits
+      // where d * wk exceeds the 64-bit range, since beyond 2^53 a
+      // floating-point quotient can land on the wrong side of an integral r.
       const long long k = filterNode - F;
       const i128 pk = freeProfit[k];
-      const i128 wk = freeWeight[k];
       const i128 d = static_cast<i128>(T) - Pj - profitBeforeCritical;
       const i128 room = static_cast<i128>(C) - weightBeforeCritical;
       if (pk <= 0) {
@@ -192,7 +202,7 @@ long long KPSUB::filterZero(long long* ones, long long* zeros, long long& onesCo
         // a positive d is beyond the free profit of all positive items.
         if (d > 0) listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
       } else {
-        const i128 r = room - ceilingQuotient(d * wk, pk);
+        const i128 r = room - ceilingOfProduct(d, freeWeight[k], freeProfit[k]);
         if (static_cast<i128>(Wj) > r) {
           listMustBeZero(*this, j, ones, zeros, onesCount, zerosCount);
         } else if (r <= static_cast<i128>(LLONG_MAX)) {

@@ -80,6 +80,32 @@ struct NonPositiveTree {
   }
 };
 
+// Requests of up to this many entries carry each leaf to the root at once.
+constexpr long long leafAtOnceLimit = 16;
+
+// One changed leaf carried to the root at once, while every other leaf is
+// as the tree already holds it: a sum moves by the leaf's change on every
+// node of the path, and a maximum is recomputed only until a node keeps its
+// value, since nothing above it can change then. The sums are those of a set
+// of the group's free values, so none leaves the range of the totals.
+inline void addToPath(long long* profit, long long* weight, long long leaf, long long profitChange,
+                      long long weightChange) {
+  for (long long v = leaf / 2; v >= 1; v /= 2) {
+    profit[v] += profitChange;
+    weight[v] += weightChange;
+  }
+}
+
+inline void maximumToPath(long long* maxWeight, long long lastNode, long long leaf) {
+  for (long long v = leaf / 2; v >= 1; v /= 2) {
+    const long long left = 2 * v;
+    const long long m = left == lastNode ? maxWeight[left]
+                                         : std::max(maxWeight[left], maxWeight[left + 1]);
+    if (maxWeight[v] == m) return;
+    maxWeight[v] = m;
+  }
+}
+
 // Every inner node that has a child, from the deepest level up: only the last
 // one of the deepest inner level can lack its right child, so the levels
 // are runs without a test per node.
@@ -171,6 +197,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   // be represented counts as a failed allocation: new[] would throw for it
   // even in its nothrow form.
   constexpr long long shortRequest = 64;
+  static_assert(leafAtOnceLimit <= shortRequest, "a path-at-once request needs no lists");
   long long positiveLocal[shortRequest];
   long long nonPositiveLocal[shortRequest];
   long long* positiveChanges = positiveLocal;
@@ -212,6 +239,13 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   unsigned char* const markP = queuedP;
   unsigned char* const markN = queuedN;
   const bool keepN = complementSide != 0;
+  const long long lastP = positiveLastNode;
+  const long long lastN = nonPositiveLastNode;
+  // A short request carries each changed leaf to the root as it is set
+  // (addToPath, maximumToPath); a longer one sets all its leaves first and
+  // then recomputes the nodes above them once each (propagate), since its
+  // paths share most of their upper nodes.
+  const bool pathAtOnce = entryCount <= leafAtOnceLimit;
   long long capacityLeft = residualCapacity;
   long long thresholdLeft = residualThreshold;
   long long oneProfit = fixedOneProfit;
@@ -289,6 +323,10 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitP[leaf] = 0;
         weightP[leaf] = 0;
         maxP[leaf] = 0;
+        if (pathAtOnce) {
+          addToPath(profitP, weightP, leaf, -P, -W);
+          maximumToPath(maxP, lastP, leaf);
+        }
       } else if (t == 255) {
         weightFree[p] = W;
         profitFree[p] = P;
@@ -296,6 +334,10 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitP[leaf] = P;
         weightP[leaf] = W;
         maxP[leaf] = W;
+        if (pathAtOnce) {
+          addToPath(profitP, weightP, leaf, P, W);
+          maximumToPath(maxP, lastP, leaf);
+        }
       }
     } else {
       leaf = firstN + p - positives;
@@ -304,13 +346,19 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitFree[p] = 0;
         weightN -= W;
         profitN -= P;
-        if (keepN) maxN[leaf] = 0;
+        if (keepN) {
+          maxN[leaf] = 0;
+          if (pathAtOnce) maximumToPath(maxN, lastN, leaf);
+        }
       } else if (t == 255) {
         weightFree[p] = W;
         profitFree[p] = P;
         weightN += W;
         profitN += P;
-        if (keepN) maxN[leaf] = W;
+        if (keepN) {
+          maxN[leaf] = W;
+          if (pathAtOnce) maximumToPath(maxN, lastN, leaf);
+        }
       }
     }
 
@@ -318,7 +366,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
 
     // The parent is queued even for a 0 <-> 1 move that left the leaf as it
     // was; the marks keep it to one recomputation per request.
-    if (leaf > 1) {
+    if (!pathAtOnce && leaf > 1) {
       const long long parent = leaf / 2;
       if (positive) {
         if (!markP[parent]) {
@@ -341,8 +389,10 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   nonPositiveWeightSum = weightN;
   nonPositiveProfitSum = profitN;
 
-  propagateOneChanges(positiveChangeCount, positiveChanges);
-  propagateZeroChanges(nonPositiveChangeCount, nonPositiveChanges);
+  if (!pathAtOnce) {
+    propagateOneChanges(positiveChangeCount, positiveChanges);
+    propagateZeroChanges(nonPositiveChangeCount, nonPositiveChanges);
+  }
 
   if (onHeap) {
     delete[] positiveChanges;

@@ -4,12 +4,17 @@
 //     overflow check, against the same forms in 128 bits, on operands of
 //     every magnitude, and the unchecked forms for small sums against them;
 //   - the tree upkeep of a request: one subproblem gets every request whole
-//     (its changed paths go through the level queue, or through a sweep of the
-//     whole tree when they are many), a twin gets the same entries one per
-//     request (single-path walks), also with long requests on a large
+//     (a long one's changed paths go through the level queue, or through a
+//     sweep of the whole tree when they are many), a twin gets the same
+//     entries one per request (each leaf carried to the root at once), also
+//     with long requests on a large
 //     subproblem (the queue's look-ahead); after every request both must hold the
 //     same record, trees equal to sums recomputed from the leaves, and give
-//     the same bounds and the same filter results (lists compared as sets).
+//     the same bounds and the same filter results (lists compared as sets);
+//   - a short request, whose leaves are each carried to the root at once,
+//     against the same request padded with repeats of its last entry (which
+//     change nothing) past the short length, so that its leaves are set
+//     first and the nodes above them recomputed after (walk, queue, sweep).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,6 +217,22 @@ Findings filterOf(KPSUB& s, ll n) {
   return f;
 }
 
+// After the same request: consistent trees, the same record, the same
+// bounds and the same filter results.
+void expectTwinsAgree(KPSUB& a, KPSUB& b, ll n) {
+  expectTreesConsistent(a);
+  expectTreesConsistent(b);
+  expectSameRecord(a, b);
+  ASSERT_EQ(a.upperBound(), b.upperBound());
+  ASSERT_EQ(a.getUpperBoundFloor(), b.getUpperBoundFloor());
+  ASSERT_EQ(a.boundBelowThreshold(), b.boundBelowThreshold());
+  ASSERT_EQ(a.getUpperBound(), b.getUpperBound());
+  const Findings fa = filterOf(a, n), fb = filterOf(b, n);
+  ASSERT_EQ(fa.result, fb.result);
+  ASSERT_EQ(fa.ones, fb.ones);
+  ASSERT_EQ(fa.zeros, fb.zeros);
+}
+
 // One request of count distinct items with random codes (release drawn one
 // time in three), to whole as one request and to single one entry at a time.
 template <class Sub>
@@ -242,17 +263,7 @@ void driveTwins(const Instance& in, unsigned char side, int requests, std::mt199
       whole.setNewThreshold(t);
       single.setNewThreshold(t);
     }
-    expectTreesConsistent(whole);
-    expectTreesConsistent(single);
-    expectSameRecord(whole, single);
-    ASSERT_EQ(whole.upperBound(), single.upperBound());
-    ASSERT_EQ(whole.getUpperBoundFloor(), single.getUpperBoundFloor());
-    ASSERT_EQ(whole.boundBelowThreshold(), single.boundBelowThreshold());
-    ASSERT_EQ(whole.getUpperBound(), single.getUpperBound());
-    const Findings a = filterOf(whole, n), b = filterOf(single, n);
-    ASSERT_EQ(a.result, b.result);
-    ASSERT_EQ(a.ones, b.ones);
-    ASSERT_EQ(a.zeros, b.zeros);
+    expectTwinsAgree(whole, single, n);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -263,8 +274,8 @@ TEST(KpPaths, WholeRequestsAndSingleEntryRequestsAgree) {
     std::mt19937_64 rng(seed);
     const Instance in = randomInstance(rng);
     const ll n = static_cast<ll>(in.w.size());
-    // Mostly a few entries (up to three paths walked one after another, more
-    // through the level queue), now and then most of the items (the sweep).
+    // Mostly a few entries (carried up at once, as the twin's), now and then
+    // most of the items (the sweep).
     driveTwins(in, static_cast<unsigned char>(seed & 1), 150, rng, [&] {
       const ll r = static_cast<ll>(rng() % 10);
       return r < 4 ? 1 : r < 8 ? 1 + static_cast<ll>(rng() % 4) : n / 2 + 1;
@@ -289,6 +300,53 @@ TEST(KpPaths, LongRequestsOnALargeSubproblemAgree) {
     for (ll i = 0; i < n; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
     driveTwins(in, static_cast<unsigned char>(seed & 1), 12, rng,
                [&] { return 16 + static_cast<ll>(rng() % 1500); });
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Short requests straight and padded: the padded twin's request ends with
+// copies of its last entry, each finding that item already as asked.
+void driveShortAndPadded(const Instance& in, unsigned char side, int requests,
+                         std::mt19937_64& rng) {
+  const ll n = static_cast<ll>(in.w.size());
+  KPSUB straight(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  KPSUB padded(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  std::vector<ll> order(static_cast<size_t>(n));
+  for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  constexpr ll padding = 65;  // past every short length
+  for (int request = 0; request < requests; ++request) {
+    std::shuffle(order.begin(), order.end(), rng);
+    const ll count = std::min<ll>(n, 1 + static_cast<ll>(rng() % 12));
+    std::vector<ll> items(order.begin(), order.begin() + count);
+    std::vector<unsigned char> codes(static_cast<size_t>(count));
+    for (auto& c : codes) c = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng() % 2);
+    ASSERT_TRUE(straight.update(items.data(), count, codes.data(), 0));
+    items.insert(items.end(), padding, items.back());
+    codes.insert(codes.end(), padding, codes.back());
+    ASSERT_TRUE(padded.update(items.data(), count + padding, codes.data(), 0));
+    expectTwinsAgree(straight, padded, n);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(KpPaths, ShortRequestsAndPaddedRequestsAgree) {
+  for (std::uint64_t seed = 1; seed <= 80; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 6151);
+    // The small instances of the other tests, and every fourth one of 2000
+    // items, where a dozen paths go through the level queue.
+    Instance in = randomInstance(rng);
+    if (seed % 4 == 0) {
+      in = Instance();
+      const ll shift = seed % 8 == 0 ? 300 : -1;  // signed items half of the time
+      for (ll i = 0; i < 2000; ++i) {
+        in.w.push_back(static_cast<ll>(rng() % 1000) - shift);
+        in.p.push_back(static_cast<ll>(rng() % 1000) - shift);
+      }
+      for (ll i = 0; i < 2000; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
+      for (ll i = 0; i < 2000; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
+    }
+    driveShortAndPadded(in, static_cast<unsigned char>(seed & 1), 120, rng);
     if (HasFatalFailure()) return;
   }
 }
