@@ -9,7 +9,8 @@ if(CLP_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/cardinality.cpp         # counts of items and their rows
     ${CMAKE_CURRENT_LIST_DIR}/cardinality_search.cpp  # K = sum x in the search
     ${CMAKE_CURRENT_LIST_DIR}/mkp_heuristic.cpp       # the first solution
-    ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp)            # improved by LNS
+    ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp             # improved by LNS
+    ${CMAKE_CURRENT_LIST_DIR}/mkp_node_lp.cpp)        # the LP solved again in the search
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)
   target_compile_definitions(twinsieve_gecode PUBLIC TWINSIEVE_HAVE_MULTIKNAPSACK=1)
   # Read by tests/ and bench/ to build what needs the multiknapsack.

@@ -60,14 +60,26 @@ long long floorDiv(long long a, long long b) {  // b > 0
   return q;
 }
 
+// sum_j |w_ij| per row, capped just above the magnitude limit.
+std::vector<long long> rowMagnitudes(long long n, long long m, const long long* w) {
+  std::vector<long long> out(m);
+  for (long long i = 0; i < m; ++i) {
+    __int128 r = 0;
+    for (long long j = 0; j < n; ++j) r += w[i * n + j] < 0 ? -(__int128)w[i * n + j] : w[i * n + j];
+    out[i] = r > surrogateMagnitudeLimit ? surrogateMagnitudeLimit + 1 : (long long)r;
+  }
+  return out;
+}
+
 // Rounds scale * duals to integers, forms the row and divides out common
 // factors. False when even multipliers of 1 would exceed the magnitude limit.
+// magnitudes: rowMagnitudes(n, m, w).
 bool buildRow(long long n, long long m, const long long* w, const long long* b,
-              const long long* lo, const long long* hi, SurrogateRow& row) {
+              const long long* lo, const long long* hi, const std::vector<long long>& magnitudes,
+              SurrogateRow& row) {
   std::vector<long long> reach(m);  // |b_i| + sum_j |w_ij|: what u_i can add to |a| + |c|
   for (long long i = 0; i < m; ++i) {
-    __int128 r = b[i] < 0 ? -(__int128)b[i] : (__int128)b[i];
-    for (long long j = 0; j < n; ++j) r += w[i * n + j] < 0 ? -(__int128)w[i * n + j] : w[i * n + j];
+    const __int128 r = (b[i] < 0 ? -(__int128)b[i] : (__int128)b[i]) + magnitudes[i];
     reach[i] = r > surrogateMagnitudeLimit ? surrogateMagnitudeLimit + 1 : (long long)r;
   }
   double ymax = 0;
@@ -178,7 +190,7 @@ SurrogateRow surrogateRow(long long n, long long m, const long long* p, const lo
       duals.assign(m, 0.0);
     row.duals = duals;
   }
-  if (!buildRow(n, m, w, b, lo, hi, row)) row.trivial = true;
+  if (!buildRow(n, m, w, b, lo, hi, rowMagnitudes(n, m, w), row)) row.trivial = true;
   return row;
 }
 
@@ -190,6 +202,7 @@ namespace {
 struct WarmLp {
   long long n = -1, m = -1;
   std::vector<long long> w;
+  std::vector<long long> magnitudes;  // rowMagnitudes of w
   std::unique_ptr<ClpSimplex> model;  // a fresh one per matrix: CLP keeps work areas between solves
   void load(long long n0, long long m0, const long long* w0) {
     model.reset(new ClpSimplex);
@@ -198,6 +211,7 @@ struct WarmLp {
     n = n0;
     m = m0;
     w.assign(w0, w0 + n * m);
+    magnitudes = rowMagnitudes(n, m, w0);
     std::vector<CoinBigIndex> start;
     std::vector<int> index;
     std::vector<double> value;
@@ -225,11 +239,19 @@ SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, cons
   WarmLp& c = warmLp();
   if (!c.model || c.n != n || c.m != m || !std::equal(w, w + n * m, c.w.begin())) c.load(n, m, w);
   ClpSimplex& lp = *c.model;
+  // Only what differs from the last solve is set: each change tells CLP to
+  // set up that part of the problem again.
+  const double* colLo = lp.getColLower();
+  const double* colHi = lp.getColUpper();
+  const double* obj = lp.getObjCoefficients();
+  const double* rowHi = lp.getRowUpper();
   for (long long j = 0; j < n; ++j) {
-    lp.setColumnBounds((int)j, (double)lo[j], (double)hi[j]);
-    lp.setObjectiveCoefficient((int)j, -(double)p[j]);
+    if (colLo[j] != (double)lo[j] || colHi[j] != (double)hi[j])
+      lp.setColumnBounds((int)j, (double)lo[j], (double)hi[j]);
+    if (obj[j] != -(double)p[j]) lp.setObjectiveCoefficient((int)j, -(double)p[j]);
   }
-  for (long long i = 0; i < m; ++i) lp.setRowUpper((int)i, (double)b[i]);
+  for (long long i = 0; i < m; ++i)
+    if (rowHi[i] != (double)b[i]) lp.setRowUpper((int)i, (double)b[i]);
   if (static_cast<long long>(basis.size()) == n + m) lp.copyinStatus(basis.data());
   // Keep CLP's work areas and factorization between solves (startFinishOptions
   // 1 | 2 | 4): setting up the dual simplex cost more than its pivots here.
@@ -243,7 +265,7 @@ SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, cons
   row.duals.assign(m, 0.0);
   for (long long i = 0; i < m; ++i) row.duals[i] = std::max(0.0, -d[i]);
   basis.assign(lp.statusArray(), lp.statusArray() + n + m);
-  if (!buildRow(n, m, w, b, lo, hi, row)) row.trivial = true;
+  if (!buildRow(n, m, w, b, lo, hi, c.magnitudes, row)) row.trivial = true;
   return row;
 }
 
