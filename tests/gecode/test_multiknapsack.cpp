@@ -329,9 +329,10 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
   EXPECT_GT(certified, 10);
 }
 
-// The warm-started LP, on boxes that shrink and grow again with capacities
-// that move (as along a search and between its branches), and on unrelated
-// problems, reaches the value of a cold solve; its rows hold at every point.
+// The warm-started LP (the dense dual simplex, CLP where it gives up), on
+// boxes that shrink and grow again with capacities that move (as along a
+// search and between its branches), and on unrelated problems, reaches the
+// value of a cold solve with optimal duals; its rows hold at every point.
 TEST(Surrogate, WarmStartsReachTheColdValue) {
   long long compared = 0;
   std::vector<unsigned char> basis;
@@ -350,6 +351,14 @@ TEST(Surrogate, WarmStartsReachTheColdValue) {
       ASSERT_EQ(warm.infeasible, cold.infeasible);
       if (cold.lp == twinsieve::SurrogateRow::Lp::Optimal) {
         EXPECT_NEAR(warm.lpValue, cold.lpValue, 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
+        // The warm duals are optimal too: the row's bound is the LP bound.
+        __int128 num = 0, den = 1;
+        if (!warm.trivial &&
+            twinsieve::dantzigBound(in.n, in.p.data(), warm.weight.data(), warm.capacity, lo.data(),
+                                    hi.data(), num, den)) {
+          EXPECT_LE(asDouble(num, den),
+                    cold.lpValue + warm.roundingAllowance + 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
+        }
         ++compared;
       }
       for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n) && !warm.trivial; ++mask) {
