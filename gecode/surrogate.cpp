@@ -267,7 +267,12 @@ class DenseDual {
       double least = 0;
       for (int j = 0; j < n; ++j) least += std::min(W[i * n + j] * l[j], W[i * n + j] * u[j]);
       rhs[i] = (double)b[i];
-      if (rhs[i] - least < 0) return false;  // infeasible on the box: CLP's phase one certifies it
+      if (rhs[i] - least < 0) {  // row i alone is infeasible on the box
+        duals.assign(m, 0.0);
+        duals[i] = 1;
+        infeasible = true;
+        return false;
+      }
       u[n + i] = rhs[i] - least;
     }
     head.assign(m, -1);
