@@ -140,7 +140,8 @@ struct MultiknapsackOptions {
   // and one propagator holds the surrogate row of the tightest so far: it
   // fails a node whose exact bound on that row falls below profit.min,
   // bounds profit.max, and fixes the items whose reduced cost exceeds the
-  // margin (linear time per propagation).
+  // margin (linear time per propagation). Posted with the surrogate, as the
+  // refresh is; with cardinality, the LP with sum x = k once K = k.
   int nodeLpStep = 0;
   // Post K = sum x and branch on it first: over the counts a solution better
   // than the best known one can hold (exact bounds from two LPs), the count of
