@@ -14,11 +14,14 @@
 //
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
-//             [--class N:M:T:COUNT]... [--count-order]
+//             [--class N:M:T:COUNT]... [--count-order] [--node-lp STEP] [--no-rows]
 //
 // --class N:M:T:COUNT replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable); --count-order gives the cardinality
-// variant its own item brancher (MultiknapsackOptions::itemBranching).
+// variant its own item brancher (MultiknapsackOptions::itemBranching);
+// --node-lp STEP gives the variants from refresh on the node LP every STEP
+// assignments (MultiknapsackOptions::nodeLpStep; --refresh 0:0 leaves it
+// alone); --no-rows drops the per-row propagators from the surrogate variants.
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
 // markdown table on the standard output; exits 1 when two proven optima
@@ -52,6 +55,8 @@ using Clock = std::chrono::steady_clock;
 
 int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
 bool itemBranching = false;              // --count-order: the last variant's items by count
+int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants' node LP
+bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
 
 enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
 const int variantCount = 6;
@@ -86,7 +91,7 @@ class Model : public Space {
     IntArgs p(pr.profit.begin(), pr.profit.end()), w(pr.weight.begin(), pr.weight.end()),
         b(pr.capacity.begin(), pr.capacity.end());
     twinsieve::MultiknapsackOptions options;
-    options.rowPropagators = v != Variant::Linear;
+    options.rowPropagators = v != Variant::Linear && !(noRows && v >= Variant::Surrogate);
     options.surrogate = v >= Variant::Surrogate;
     options.firstSolution = v >= Variant::First;
     options.cardinality = v == Variant::Cardinality;
@@ -94,6 +99,7 @@ class Model : public Space {
     if (v >= Variant::Refresh) {
       options.refreshStep = refreshStep;
       options.refreshCount = refreshCount;
+      options.nodeLpStep = nodeLpStep;
     }
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
@@ -185,6 +191,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--variants" && a + 1 < argc) variants = argv[++a];
     else if (arg == "--no-cbc") withCbc = false;
     else if (arg == "--count-order") itemBranching = true;
+    else if (arg == "--no-rows") noRows = true;
+    else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
     else if (arg == "--class" && a + 1 < argc) {
       Class c{};
       if (std::sscanf(argv[++a], "%lld:%lld:%lf:%d", &c.n, &c.m, &c.t, &c.count) != 4) return 2;
@@ -195,7 +203,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
-                           "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT]... [--count-order]\n");
+                           "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT]... [--count-order] "
+                           "[--node-lp STEP] [--no-rows]\n");
       return 2;
     }
   }

@@ -39,6 +39,7 @@ struct CardinalityPlan {
   long long kMin = 0, kMax = -1;  // the numbers an improving point can hold
   std::vector<int> order;         // kMin..kMax, most promising first
   int refreshStep = 0, refreshCount = 0;  // the LP with sum x = k solved again in the subtree
+  int nodeLpStep = 0;  // and held by one propagator (postNodeLp)
 };
 
 // With `hasIncumbent`, only points with p x > incumbent count as improving:

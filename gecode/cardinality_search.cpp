@@ -85,14 +85,17 @@ class CardinalityPropagator : public Propagator {
       knapsackRelaxation(home(*this), row.weight, shared->p, xa, row.capacity, IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }
-    if (shared->plan.refreshStep > 0) {
+    if (shared->plan.refreshStep > 0 || shared->plan.nodeLpStep > 0) {
       std::vector<long long> b = shared->b;
       b[b.size() - 2] = k.val();
       b[b.size() - 1] = -k.val();
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
-      postSurrogateRefresh(home(*this), xa, IntVar(profit), shared->p, shared->w, b,
-                           shared->plan.refreshStep, shared->plan.refreshCount);
+      if (shared->plan.refreshStep > 0)
+        postSurrogateRefresh(home(*this), xa, IntVar(profit), shared->p, shared->w, b,
+                             shared->plan.refreshStep, shared->plan.refreshCount);
+      if (shared->plan.nodeLpStep > 0 && !home.failed())
+        postNodeLp(home(*this), xa, IntVar(profit), shared->p, shared->w, b, shared->plan.nodeLpStep);
       if (home.failed()) return ES_FAILED;
     }
     return home.ES_SUBSUMED(*this);

@@ -165,6 +165,14 @@ struct MultiknapsackOptions {
   // at most refreshCount times along a path of the search.
   int refreshStep = 0;
   int refreshCount = 0;
+  // With nodeLpStep > 0: the LP is solved again on a node's box each time
+  // nodeLpStep more variables are assigned along a path, without a limit,
+  // and one propagator holds the surrogate row of the tightest so far: it
+  // fails a node whose exact bound on that row falls below profit.min,
+  // bounds profit.max, and fixes the items whose reduced cost exceeds the
+  // margin (linear time per propagation). Posted with the surrogate, as the
+  // refresh is; with cardinality, the LP with sum x = k once K = k.
+  int nodeLpStep = 0;
   // Post K = sum x and branch on it first: over the counts a solution better
   // than the best known one can hold (exact bounds from two LPs), the count of
   // the best LP bound first; each count whose exact bound cannot beat the

@@ -14,7 +14,8 @@ namespace twinsieve {
 // Posts K = sum x, a propagator that removes every k with plan.bound[k] <
 // profit.min, bounds profit by the largest bound left and, once K is fixed,
 // posts the relaxation propagator on plan.rows[k] and, with
-// plan.refreshStep > 0, a refresh of the LP with sum x = k; and a brancher
+// plan.refreshStep > 0, a refresh of the LP with sum x = k (with
+// plan.nodeLpStep > 0, that LP held by postNodeLp's propagator); and a brancher
 // on K that tries plan.order first. p, w, b: the problem (as multiknapsack).
 // With rootOrder, a brancher on the items too, after K: by reduced cost on
 // the row of K's count, by rootOrder while K is free.
@@ -29,6 +30,21 @@ void postCardinality(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::In
 void postSurrogateRefresh(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
                           const std::vector<long long>& p, const std::vector<long long>& w,
                           const std::vector<long long>& b, int step, int count);
+
+// p, then w, then b, as the propagators here hold them.
+Gecode::SharedArray<long long> problemData(const std::vector<long long>& p,
+                                           const std::vector<long long>& w,
+                                           const std::vector<long long>& b);
+
+// Solves the LP of the rows W x <= b on the box of a node each time `step`
+// more items are assigned along a path (and at the first propagation), and
+// holds the surrogate row of the tightest: a propagator that fails the node
+// when the row's exact bound falls below profit.min, bounds profit.max and
+// fixes each item whose reduced cost on the row exceeds the bound's margin
+// over profit.min (mkp_node_lp.cpp).
+void postNodeLp(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
+                const std::vector<long long>& p, const std::vector<long long>& w,
+                const std::vector<long long>& b, int step);
 
 }  // namespace twinsieve
 

@@ -145,6 +145,7 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   if (!options.cardinality || home.failed()) return;
   counts.refreshStep = options.refreshCount > 0 ? options.refreshStep : 0;
   counts.refreshCount = options.refreshCount;
+  counts.nodeLpStep = options.nodeLpStep;
   postCardinality(home, x, profit, p, w, b, std::move(counts),
                   options.itemBranching ? &order : nullptr);
 }
@@ -212,17 +213,15 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
 
   if (options.refreshStep > 0 && options.refreshCount > 0 && !options.cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, pl, wl, bl, options.refreshStep, options.refreshCount);
+  if (options.nodeLpStep > 0 && !options.cardinality && !home.failed())
+    postNodeLp(home, x, profit, pl, wl, bl, options.nodeLpStep);
 }
 
 void postSurrogateRefresh(Home home, const BoolVarArgs& x, IntVar profit,
                           const std::vector<long long>& p, const std::vector<long long>& w,
                           const std::vector<long long>& b, int step, int count) {
-  const long long n = x.size(), m = static_cast<long long>(b.size());
-  SharedArray<long long> data(static_cast<int>(n + m * n + m));
-  long long k = 0;
-  for (long long v : p) data[k++] = v;
-  for (long long v : w) data[k++] = v;
-  for (long long v : b) data[k++] = v;
+  const long long m = static_cast<long long>(b.size());
+  const SharedArray<long long> data = problemData(p, w, b);
   int assigned = 0;
   for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
   ViewArray<Int::BoolView> xv(home, x);

@@ -60,14 +60,26 @@ long long floorDiv(long long a, long long b) {  // b > 0
   return q;
 }
 
+// sum_j |w_ij| per row, capped just above the magnitude limit.
+std::vector<long long> rowMagnitudes(long long n, long long m, const long long* w) {
+  std::vector<long long> out(m);
+  for (long long i = 0; i < m; ++i) {
+    __int128 r = 0;
+    for (long long j = 0; j < n; ++j) r += w[i * n + j] < 0 ? -(__int128)w[i * n + j] : w[i * n + j];
+    out[i] = r > surrogateMagnitudeLimit ? surrogateMagnitudeLimit + 1 : (long long)r;
+  }
+  return out;
+}
+
 // Rounds scale * duals to integers, forms the row and divides out common
 // factors. False when even multipliers of 1 would exceed the magnitude limit.
+// magnitudes: rowMagnitudes(n, m, w).
 bool buildRow(long long n, long long m, const long long* w, const long long* b,
-              const long long* lo, const long long* hi, SurrogateRow& row) {
+              const long long* lo, const long long* hi, const std::vector<long long>& magnitudes,
+              SurrogateRow& row) {
   std::vector<long long> reach(m);  // |b_i| + sum_j |w_ij|: what u_i can add to |a| + |c|
   for (long long i = 0; i < m; ++i) {
-    __int128 r = b[i] < 0 ? -(__int128)b[i] : (__int128)b[i];
-    for (long long j = 0; j < n; ++j) r += w[i * n + j] < 0 ? -(__int128)w[i * n + j] : w[i * n + j];
+    const __int128 r = (b[i] < 0 ? -(__int128)b[i] : (__int128)b[i]) + magnitudes[i];
     reach[i] = r > surrogateMagnitudeLimit ? surrogateMagnitudeLimit + 1 : (long long)r;
   }
   double ymax = 0;
@@ -178,11 +190,14 @@ SurrogateRow surrogateRow(long long n, long long m, const long long* p, const lo
       duals.assign(m, 0.0);
     row.duals = duals;
   }
-  if (!buildRow(n, m, w, b, lo, hi, row)) row.trivial = true;
+  if (!buildRow(n, m, w, b, lo, hi, rowMagnitudes(n, m, w), row)) row.trivial = true;
   return row;
 }
 
 namespace {
+
+// Up to this many rows the search's LPs are solved by DenseDual below.
+constexpr long long denseRowLimit = 32;
 
 // One CLP model per thread, kept loaded with the last matrix it was asked
 // for: bounds, objective and capacities change between calls, the matrix
@@ -190,6 +205,7 @@ namespace {
 struct WarmLp {
   long long n = -1, m = -1;
   std::vector<long long> w;
+  std::vector<long long> magnitudes;  // rowMagnitudes of w
   std::unique_ptr<ClpSimplex> model;  // a fresh one per matrix: CLP keeps work areas between solves
   void load(long long n0, long long m0, const long long* w0) {
     model.reset(new ClpSimplex);
@@ -198,6 +214,7 @@ struct WarmLp {
     n = n0;
     m = m0;
     w.assign(w0, w0 + n * m);
+    magnitudes = rowMagnitudes(n, m, w0);
     std::vector<CoinBigIndex> start;
     std::vector<int> index;
     std::vector<double> value;
@@ -216,20 +233,289 @@ WarmLp& warmLp() {
   return lp;
 }
 
+// A dense bounded dual simplex for the small LPs solved in the search (a few
+// rows, warm-started from a basis a few bounds away): min c z s.t. [W I] z = b,
+// l <= z <= u, z = the items, then one slack per row, boxed by the row's
+// range over the box, so that every basis is made dual feasible by putting
+// each nonbasic variable at the bound its reduced cost asks for. The basis
+// inverse is kept explicitly (m x m). Only the duals leave this function and
+// they only weigh a row that is checked exactly, so a wrong answer could
+// cost strength, never validity; still, whatever looks numerically doubtful
+// (a tiny pivot, too many iterations, a row with no entering candidate)
+// returns false and the caller asks CLP. `status`: CLP's codes (1 basic,
+// 2 at upper, 3 at lower), read when it holds n + m entries and m basic.
+class DenseDual {
+ public:
+  bool solve(long long n0, long long m0, const long long* p, const long long* w, const long long* b,
+             const long long* lo, const long long* hi, std::vector<unsigned char>& status,
+             std::vector<double>& duals, double& value) {
+    infeasible = false;
+    n = (int)n0;
+    m = (int)m0;
+    const int N = n + m;
+    W.assign(w, w + n0 * m0);
+    l.assign(N, 0);
+    u.assign(N, 0);
+    c.assign(N, 0);
+    rhs.assign(m, 0);
+    for (int j = 0; j < n; ++j) {
+      l[j] = (double)lo[j];
+      u[j] = (double)hi[j];
+      c[j] = -(double)p[j];
+    }
+    for (int i = 0; i < m; ++i) {
+      double least = 0;
+      for (int j = 0; j < n; ++j) least += std::min(W[i * n + j] * l[j], W[i * n + j] * u[j]);
+      rhs[i] = (double)b[i];
+      if (rhs[i] - least < 0) {  // row i alone is infeasible on the box
+        duals.assign(m, 0.0);
+        duals[i] = 1;
+        infeasible = true;
+        return false;
+      }
+      u[n + i] = rhs[i] - least;
+    }
+    head.assign(m, -1);
+    atUpper.assign(N, 0);
+    isBasic.assign(N, 0);
+    int basics = 0;
+    if ((int)status.size() == N)
+      for (int j = 0; j < N; ++j) basics += (status[j] & 7) == 1;
+    if (basics == m) {
+      int k = 0;
+      for (int j = 0; j < N; ++j)
+        if ((status[j] & 7) == 1) head[k++] = j;
+      if (!factor()) slackBasis();
+    } else {
+      slackBasis();
+    }
+    for (int i = 0; i < m; ++i) isBasic[head[i]] = 1;
+    for (int j = 0; j < N; ++j)
+      if (!isBasic[j] && (int)status.size() == N) atUpper[j] = (status[j] & 7) == 2;
+    prices();
+    const double tol = 1e-9;
+    for (int iter = 0;; ++iter) {
+      if (iter > 20 * N) return false;
+      if (iter > 0 && iter % 40 == 0) {
+        if (!factor()) return false;
+        prices();
+      }
+      // Leaving: the basic variable furthest outside its box.
+      int r = -1;
+      double worst = 0;
+      for (int i = 0; i < m; ++i) {
+        const int j = head[i];
+        const double scale = 1 + std::fabs(l[j]) + std::fabs(u[j]);
+        const double v = std::max(l[j] - xB[i], xB[i] - u[j]) / scale;
+        if (v > tol && v > worst) worst = v, r = i;
+      }
+      if (r < 0) break;
+      const bool below = xB[r] < l[head[r]];
+      const double* rho = &Binv[r * m];
+      int q = -1;
+      double best = 0, alphaQ = 0;
+      for (int j = 0; j < N; ++j) {
+        if (isBasic[j] || l[j] == u[j]) continue;
+        const double a = alpha(rho, j);
+        if (std::fabs(a) < 1e-9) continue;
+        // Moves that bring x_B[r] towards its box: up from lower or down
+        // from upper, as the sign of a says.
+        const bool eligible = below ? (atUpper[j] ? a > 0 : a < 0) : (atUpper[j] ? a < 0 : a > 0);
+        if (!eligible) continue;
+        const double ratio = std::fabs(d[j] / a);
+        if (q < 0 || ratio < best || (ratio == best && std::fabs(a) > std::fabs(alphaQ)))
+          q = j, best = ratio, alphaQ = a;
+      }
+      if (q < 0) {
+        // No move brings x_B[r] into its box: row r of the basis inverse
+        // (negated when x_B[r] is above its box) weighs the rows into one
+        // that no point of the box meets. The caller checks that exactly.
+        duals.assign(m, 0.0);
+        for (int i = 0; i < m; ++i) duals[i] = std::max(0.0, below ? rho[i] : -rho[i]);
+        infeasible = true;
+        return false;
+      }
+      const double theta = d[q] / alphaQ;
+      column(q, aq);
+      if (std::fabs(aq[r]) < 1e-9) return false;
+      const int leaving = head[r];
+      const double target = below ? l[leaving] : u[leaving];
+      const double delta = (xB[r] - target) / aq[r];
+      const double zq = atUpper[q] ? u[q] : l[q];
+      for (int i = 0; i < m; ++i) xB[i] -= delta * aq[i];
+      xB[r] = zq + delta;
+      for (int j = 0; j < N; ++j)
+        if (!isBasic[j]) d[j] -= theta * alpha(rho, j);
+      // rho is a row of Binv, read above before Binv changes below.
+      d[leaving] = -theta;
+      d[q] = 0;
+      isBasic[leaving] = 0;
+      atUpper[leaving] = !below;
+      isBasic[q] = 1;
+      atUpper[q] = 0;
+      head[r] = q;
+      pivot(r, aq);
+    }
+    // Duals from the final basis, afresh.
+    std::vector<double> pi(m, 0.0);
+    for (int k = 0; k < m; ++k)
+      for (int i = 0; i < m; ++i) pi[i] += c[head[k]] * Binv[k * m + i];
+    duals.assign(m, 0.0);
+    for (int i = 0; i < m; ++i) duals[i] = std::max(0.0, -pi[i]);
+    value = 0;
+    std::vector<double> z(N);
+    for (int j = 0; j < N; ++j) z[j] = atUpper[j] ? u[j] : l[j];
+    for (int i = 0; i < m; ++i) z[head[i]] = xB[i];
+    for (int j = 0; j < n; ++j) value += (double)p[j] * z[j];
+    status.assign(N, 3);
+    for (int j = 0; j < N; ++j) status[j] = isBasic[j] ? 1 : atUpper[j] ? 2 : 3;
+    return true;
+  }
+
+  // After solve returned false: the LP looked infeasible, and the duals
+  // hold the weights that should show it.
+  bool infeasible = false;
+
+ private:
+  int n = 0, m = 0;
+  std::vector<double> W, l, u, c, rhs, Binv, xB, d, aq;
+  std::vector<int> head;
+  std::vector<char> atUpper, isBasic;
+
+  double alpha(const double* rho, int j) const {
+    if (j >= n) return rho[j - n];
+    double a = 0;
+    for (int i = 0; i < m; ++i) a += rho[i] * W[i * n + j];
+    return a;
+  }
+  void column(int j, std::vector<double>& out) const {  // Binv A_j
+    out.assign(m, 0.0);
+    for (int i = 0; i < m; ++i) {
+      double s = 0;
+      if (j >= n) s = Binv[i * m + (j - n)];
+      else
+        for (int k = 0; k < m; ++k) s += Binv[i * m + k] * W[k * n + j];
+      out[i] = s;
+    }
+  }
+  void pivot(int r, const std::vector<double>& a) {
+    const double pr = a[r];
+    for (int k = 0; k < m; ++k) Binv[r * m + k] /= pr;
+    for (int i = 0; i < m; ++i) {
+      if (i == r || a[i] == 0) continue;
+      const double f = a[i];
+      for (int k = 0; k < m; ++k) Binv[i * m + k] -= f * Binv[r * m + k];
+    }
+  }
+  void slackBasis() {
+    for (int i = 0; i < m; ++i) head[i] = n + i;
+    Binv.assign((std::size_t)m * m, 0.0);
+    for (int i = 0; i < m; ++i) Binv[i * m + i] = 1;
+  }
+  // Binv from the columns of head, by Gauss-Jordan with partial pivoting.
+  bool factor() {
+    std::vector<double> B((std::size_t)m * m, 0.0);
+    for (int k = 0; k < m; ++k) {
+      const int j = head[k];
+      for (int i = 0; i < m; ++i) B[i * m + k] = j >= n ? (i == j - n ? 1.0 : 0.0) : W[i * n + j];
+    }
+    Binv.assign((std::size_t)m * m, 0.0);
+    for (int i = 0; i < m; ++i) Binv[i * m + i] = 1;
+    for (int col = 0; col < m; ++col) {
+      int piv = col;
+      for (int i = col + 1; i < m; ++i)
+        if (std::fabs(B[i * m + col]) > std::fabs(B[piv * m + col])) piv = i;
+      if (std::fabs(B[piv * m + col]) < 1e-9) return false;
+      if (piv != col)
+        for (int k = 0; k < m; ++k) {
+          std::swap(B[piv * m + k], B[col * m + k]);
+          std::swap(Binv[piv * m + k], Binv[col * m + k]);
+        }
+      const double pv = B[col * m + col];
+      for (int k = 0; k < m; ++k) {
+        B[col * m + k] /= pv;
+        Binv[col * m + k] /= pv;
+      }
+      for (int i = 0; i < m; ++i) {
+        if (i == col) continue;
+        const double f = B[i * m + col];
+        if (f == 0) continue;
+        for (int k = 0; k < m; ++k) {
+          B[i * m + k] -= f * B[col * m + k];
+          Binv[i * m + k] -= f * Binv[col * m + k];
+        }
+      }
+    }
+    return true;
+  }
+  // Reduced costs, with the nonbasic variables moved to the bound their
+  // sign asks for, and the basic values.
+  void prices() {
+    const int N = n + m;
+    std::vector<double> pi(m, 0.0);
+    for (int k = 0; k < m; ++k)
+      for (int i = 0; i < m; ++i) pi[i] += c[head[k]] * Binv[k * m + i];
+    d.assign(N, 0.0);
+    for (int j = 0; j < N; ++j) {
+      if (isBasic[j]) continue;
+      d[j] = c[j] - alpha(pi.data(), j);
+      if (d[j] < -1e-9) atUpper[j] = 1;
+      else if (d[j] > 1e-9) atUpper[j] = 0;
+    }
+    std::vector<double> res(rhs);
+    for (int j = 0; j < N; ++j) {
+      if (isBasic[j]) continue;
+      const double z = atUpper[j] ? u[j] : l[j];
+      if (z == 0) continue;
+      if (j >= n) res[j - n] -= z;
+      else
+        for (int i = 0; i < m; ++i) res[i] -= W[i * n + j] * z;
+    }
+    xB.assign(m, 0.0);
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < m; ++k) xB[i] += Binv[i * m + k] * res[k];
+  }
+};
+
 }  // namespace
 
 SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, const long long* w,
                               const long long* b, const long long* lo, const long long* hi,
                               std::vector<unsigned char>& basis) {
   if (m == 0) return surrogateRow(n, m, p, w, b, lo, hi);
+  if (m <= denseRowLimit) {
+    thread_local DenseDual dense;
+    SurrogateRow row;
+    std::vector<unsigned char> start = basis;
+    if (dense.solve(n, m, p, w, b, lo, hi, start, row.duals, row.lpValue)) {
+      row.lp = SurrogateRow::Lp::Optimal;
+      basis = std::move(start);
+      if (!buildRow(n, m, w, b, lo, hi, rowMagnitudes(n, m, w), row)) row.trivial = true;
+      return row;
+    }
+    if (dense.infeasible && buildRow(n, m, w, b, lo, hi, rowMagnitudes(n, m, w), row) &&
+        row.infeasible) {
+      row.lp = SurrogateRow::Lp::Infeasible;
+      row.lpValue = 0;
+      return row;
+    }
+  }
   WarmLp& c = warmLp();
   if (!c.model || c.n != n || c.m != m || !std::equal(w, w + n * m, c.w.begin())) c.load(n, m, w);
   ClpSimplex& lp = *c.model;
+  // Only what differs from the last solve is set: each change tells CLP to
+  // set up that part of the problem again.
+  const double* colLo = lp.getColLower();
+  const double* colHi = lp.getColUpper();
+  const double* obj = lp.getObjCoefficients();
+  const double* rowHi = lp.getRowUpper();
   for (long long j = 0; j < n; ++j) {
-    lp.setColumnBounds((int)j, (double)lo[j], (double)hi[j]);
-    lp.setObjectiveCoefficient((int)j, -(double)p[j]);
+    if (colLo[j] != (double)lo[j] || colHi[j] != (double)hi[j])
+      lp.setColumnBounds((int)j, (double)lo[j], (double)hi[j]);
+    if (obj[j] != -(double)p[j]) lp.setObjectiveCoefficient((int)j, -(double)p[j]);
   }
-  for (long long i = 0; i < m; ++i) lp.setRowUpper((int)i, (double)b[i]);
+  for (long long i = 0; i < m; ++i)
+    if (rowHi[i] != (double)b[i]) lp.setRowUpper((int)i, (double)b[i]);
   if (static_cast<long long>(basis.size()) == n + m) lp.copyinStatus(basis.data());
   // Keep CLP's work areas and factorization between solves (startFinishOptions
   // 1 | 2 | 4): setting up the dual simplex cost more than its pivots here.
@@ -243,7 +529,7 @@ SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, cons
   row.duals.assign(m, 0.0);
   for (long long i = 0; i < m; ++i) row.duals[i] = std::max(0.0, -d[i]);
   basis.assign(lp.statusArray(), lp.statusArray() + n + m);
-  if (!buildRow(n, m, w, b, lo, hi, row)) row.trivial = true;
+  if (!buildRow(n, m, w, b, lo, hi, c.magnitudes, row)) row.trivial = true;
   return row;
 }
 

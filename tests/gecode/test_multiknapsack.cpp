@@ -112,8 +112,14 @@ using twinsieve::MultiknapsackOptions;
 // path. Cardinality: full + K = sum x branched first with its per-count rows;
 // + refresh: the LP with sum x = k solved again below K = k, and the items
 // branched by the count's order. First: the first solution's brancher too
-// (branch and bound only).
-enum class Post { Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First };
+// (branch and bound only). NodeLp: full + the LP solved at every node, its
+// row held by one propagator that filters by reduced costs;
+// CardinalityNodeLp: that with the cardinality branching (the LP with
+// sum x = k below K = k); NodeLpFirst: that with the first solution.
+enum class Post {
+  Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
+  NodeLpFirst
+};
 
 class Model : public Space {
  public:
@@ -128,8 +134,9 @@ class Model : public Space {
     MultiknapsackOptions options;
     options.rowPropagators = post != Post::Linear;
     options.surrogate = post != Post::Linear && post != Post::Rows;
-    options.cardinality = post >= Post::Cardinality;
-    options.firstSolution = post == Post::First;
+    options.cardinality = post >= Post::Cardinality && post != Post::NodeLp;
+    options.firstSolution = post == Post::First || post == Post::NodeLpFirst;
+    options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
     options.itemBranching = post == Post::CardinalityRefresh;
     if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First) {
       options.refreshStep = 2;
@@ -322,9 +329,10 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
   EXPECT_GT(certified, 10);
 }
 
-// The warm-started LP, on boxes that shrink and grow again with capacities
-// that move (as along a search and between its branches), and on unrelated
-// problems, reaches the value of a cold solve; its rows hold at every point.
+// The warm-started LP (the dense dual simplex, CLP where it gives up), on
+// boxes that shrink and grow again with capacities that move (as along a
+// search and between its branches), and on unrelated problems, reaches the
+// value of a cold solve with optimal duals; its rows hold at every point.
 TEST(Surrogate, WarmStartsReachTheColdValue) {
   long long compared = 0;
   std::vector<unsigned char> basis;
@@ -343,6 +351,14 @@ TEST(Surrogate, WarmStartsReachTheColdValue) {
       ASSERT_EQ(warm.infeasible, cold.infeasible);
       if (cold.lp == twinsieve::SurrogateRow::Lp::Optimal) {
         EXPECT_NEAR(warm.lpValue, cold.lpValue, 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
+        // The warm duals are optimal too: the row's bound is the LP bound.
+        __int128 num = 0, den = 1;
+        if (!warm.trivial &&
+            twinsieve::dantzigBound(in.n, in.p.data(), warm.weight.data(), warm.capacity, lo.data(),
+                                    hi.data(), num, den)) {
+          EXPECT_LE(asDouble(num, den),
+                    cold.lpValue + warm.roundingAllowance + 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
+        }
         ++compared;
       }
       for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n) && !warm.trivial; ++mask) {
@@ -413,6 +429,8 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::Cardinality, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityRefresh, threshold), expected);
     ASSERT_EQ(solutions(in, Post::Refresh, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::NodeLp, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::CardinalityNodeLp, threshold), expected);
     // LPs solved by threads that share nothing but the model.
     if (seed % 10 == 0) {
       ASSERT_EQ(solutions(in, Post::Refresh, threshold, 4), expected);
@@ -420,6 +438,7 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     if (seed % 4 == 0) {
       ASSERT_EQ(optimum(in, Post::Full), best);
       ASSERT_EQ(optimum(in, Post::Refresh), best);
+      ASSERT_EQ(optimum(in, Post::NodeLp), best);
     }
   }
 }
@@ -440,6 +459,8 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     // Rows posted in the middle of a search, by the refresh, under parallel
     // search.
     ASSERT_EQ(optimum(in, Post::Refresh, {}, 3), best);
+    ASSERT_EQ(optimum(in, Post::NodeLp), best);
+    ASSERT_EQ(optimum(in, Post::NodeLp, {}, 3), best);
     expectCbcOptimum(in, best);
   }
 }
@@ -522,7 +543,8 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
     for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask)
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
-    for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First})
+    for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
+                      Post::NodeLpFirst})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows and the warm-started LP under parallel search (a
