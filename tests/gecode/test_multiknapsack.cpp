@@ -731,11 +731,13 @@ void everyNodeInGroup(GroupModel& s, unsigned int& most, int depth = 0) {
 // posts during the search belong to the group the constraint was posted in.
 TEST(Multiknapsack, RowsPostedDuringSearchJoinTheGroup) {
   std::mt19937_64 rng(20261219);
-  for (int variant = 0; variant < 2; ++variant) {
+  // Refresh alone, counts with refresh, counts with the node LP.
+  for (int variant = 0; variant < 3; ++variant) {
     MultiknapsackOptions options;
-    options.refreshStep = 2;
+    options.refreshStep = variant < 2 ? 2 : 0;
     options.refreshCount = 3;
-    options.cardinality = variant == 1;
+    options.cardinality = variant >= 1;
+    options.nodeLpStep = variant == 2 ? 1 : 0;
     unsigned int grown = 0;
     for (int k = 0; k < 20; ++k) {
       Instance in = randomInstance(rng, 9, 3);
@@ -749,6 +751,6 @@ TEST(Multiknapsack, RowsPostedDuringSearchJoinTheGroup) {
       if (most > atRoot) ++grown;
     }
     // Otherwise the test says nothing about rows posted during the search.
-    EXPECT_GT(grown, 0u) << "cardinality " << options.cardinality;
+    EXPECT_GT(grown, 0u) << "variant " << variant;
   }
 }
