@@ -112,8 +112,8 @@ int run(int argc, char** argv) {
   Driver::StringOption cardinality(
       "knapsack-cardinality",
       "in an optimisation model with several knapsack rows: branch on the number of items "
-      "taken first, each count with its own LP (auto, default: the finder chooses by the "
-      "number of rows)",
+      "taken first, each count with its own LP (true) or not (false; auto, default: "
+      "the finder's choice, today off)",
       -1);
   cardinality.add(-1, "auto");
   cardinality.add(1, "true");

@@ -166,10 +166,10 @@ Wrapped wrapped[] = {{"int_lin_le", false, nullptr, &readRow},
                      {"bool_clause", false, nullptr, &readClause},
                      {"array_bool_or", false, nullptr, &readOr}};
 
-bool deferRows = true;
 // Whether a row can wait for the finder: variables in it, its constant
 // within int, and annotations that are atoms (the propagation level, kept)
 // or defines_var (which the posters do not read).
+bool deferRows = true;
 bool deferrable(const Row& row, AST::Node* ann, std::vector<std::string>& atoms) {
   if (!deferRows || row.terms.empty() || row.rhs < Int::Limits::min || row.rhs > Int::Limits::max)
     return false;
@@ -823,11 +823,11 @@ std::vector<std::pair<int, int>> conflictPairs(const Selection& sel,
   return out;
 }
 
-#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 // -knapsack-node-lp and -knapsack-cardinality; negative: the finder's choice.
 int chosenNodeLp = -1;
 int chosenCardinality = -1;
 
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 // The multiknapsack's search when the finder steers it. Up to
 // denseLpRows rows the node LP is the dense dual simplex and, solved after
 // every assignment, proves the Chu-Beasley classes fastest through
