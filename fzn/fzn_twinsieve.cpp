@@ -2,9 +2,9 @@
 // twinsieve's knapsack: the native constraint twinsieve_knapsack (the
 // mznlib's knapsack global) and the propagator posted on knapsack rows found
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
-// -knapsack-finder, -knapsack-branching, -knapsack-root and
-// -knapsack-replace-rows, and a commit distance
-// (-c-d) from the model's size unless given.
+// -knapsack-finder, -knapsack-branching, -knapsack-root,
+// -knapsack-replace-rows, -knapsack-node-lp and -knapsack-cardinality, and a
+// commit distance (-c-d) from the model's size unless given.
 #include "fzn/knapsack_fzn.h"
 #include "fzn/parallel_fzn.h"
 
@@ -103,8 +103,25 @@ int run(int argc, char** argv) {
       "post the finder's single row and the objective's definition as the knapsack "
       "propagator alone (true, default) or as Gecode's linear too (false)",
       true);
+  Driver::IntOption nodeLp(
+      "knapsack-node-lp",
+      "in a model with several knapsack rows: solve the LP again at the nodes each time "
+      "that many more items are assigned (0: at a few depths only; -1, default: the finder "
+      "chooses by the number of rows)",
+      -1);
+  Driver::StringOption cardinality(
+      "knapsack-cardinality",
+      "in an optimisation model with several knapsack rows: branch on the number of items "
+      "taken first, each count with its own LP (true) or not (false; auto, default: "
+      "the finder's choice, today off)",
+      -1);
+  cardinality.add(-1, "auto");
+  cardinality.add(1, "true");
+  cardinality.add(0, "false");
   opt.add(rootSolution);
   opt.add(replaceRows);
+  opt.add(nodeLp);
+  opt.add(cardinality);
   opt.parse(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -121,6 +138,7 @@ int run(int argc, char** argv) {
   opt.name(filename);
   twinsieve::fzn::installPosters();
   twinsieve::fzn::deferRowPosting(replaceRows.value());
+  twinsieve::fzn::chooseMultiknapsack(nodeLp.value(), cardinality.value());
 
   FlatZinc::Printer printer;
   Rnd rnd(static_cast<unsigned int>(opt.seed()));

@@ -823,6 +823,26 @@ std::vector<std::pair<int, int>> conflictPairs(const Selection& sel,
   return out;
 }
 
+// -knapsack-node-lp and -knapsack-cardinality; negative: the finder's choice.
+int chosenNodeLp = -1;
+int chosenCardinality = -1;
+
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+// The multiknapsack's search when the finder steers it. Up to
+// denseLpRows rows the node LP is the dense dual simplex and, solved after
+// every assignment, proves the Chu-Beasley classes fastest through
+// fzn-twinsieve; beyond, each node's LP goes to CLP and the few re-solves of
+// the refresh are kept. The count branching measured slower beside the node
+// LP on most of them: off unless asked, and only under an objective (its
+// removal of counts is against the best profit found).
+void multiknapsackSearch(MultiknapsackOptions& options, int rowsInLp, bool objective) {
+  const int denseLpRows = 32;
+  options.nodeLpStep = chosenNodeLp >= 0 ? chosenNodeLp : rowsInLp <= denseLpRows ? 1 : 0;
+  options.cardinality = objective && chosenCardinality > 0;
+  if (options.nodeLpStep == 0) options.refreshStep = 20, options.refreshCount = 3;
+}
+#endif
+
 // Posts one knapsack: the propagator on the profit and its rows, the LP's
 // surrogate over the rows and side rows, and the item branching when asked.
 // profitVar equals sum profit*x in every solution (the caller sees to it).
@@ -893,12 +913,12 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     // side rows get no relaxation of their own (they are short or few of
     // the items), only their share of the surrogate.
     MultiknapsackOptions options;
-    // When the finder steers the search: a first solution and the LP solved
-    // again in the tree; the count branching (options.cardinality) measured slower.
     // The first solution's second alternative asks for a better profit: only
     // where the profit is the objective, never in a satisfaction search.
     options.firstSolution = branching && pr.objective && m > 1;
-    options.refreshStep = branching ? 20 : 0, options.refreshCount = 3;
+    if (branching) multiknapsackSearch(options, rowsInLp, pr.objective);
+    counts.mkpNodeLp = options.nodeLpStep;
+    counts.mkpCardinality = options.cardinality ? 1 : 0;
     options.sums = false;
     options.rowPropagators = sides == 0;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
@@ -1026,6 +1046,11 @@ const GlobalKnapsack* objectiveGlobal(FlatZincSpace& fg, const std::vector<Globa
 
 void deferRowPosting(bool defer) { deferRows = defer; }
 
+void chooseMultiknapsack(int nodeLpStep, int cardinality) {
+  chosenNodeLp = nodeLpStep;
+  chosenCardinality = cardinality;
+}
+
 KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool root,
                            bool replace) {
   std::vector<GlobalKnapsack> globals;
@@ -1092,7 +1117,9 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n"
       << "%%%mzn-stat: twinsieveRootCoreItems=" << counts.rootCore << "\n"
       << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n"
-      << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n";
+      << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackNodeLp=" << counts.mkpNodeLp << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n";
   out << "%%%mzn-stat-end" << std::endl;
 }
 

@@ -20,6 +20,11 @@ void installPosters();
 // Whether the recorded rows wait for findAndPost (default), which posts them
 // after the finder (all but those it replaces), or are posted as parsed.
 void deferRowPosting(bool defer);
+// How the finder's multidimensional knapsack searches when the finder steers
+// the search: nodeLpStep for MultiknapsackOptions::nodeLpStep, cardinality
+// 1 (on) or 0 (off); a negative value leaves the choice to the finder, which
+// decides by the number of rows in the LP.
+void chooseMultiknapsack(int nodeLpStep, int cardinality);
 
 // What was posted, for the statistics.
 struct KnapsackCounts {
@@ -42,6 +47,8 @@ struct KnapsackCounts {
   long long rootCore = 0;       // items in its exact core program
   double rootSeconds = 0;       // the heuristic's time
   long long countRowLambda = 0; // the implied count row's multiplier, 0: not posted
+  long long mkpNodeLp = 0;      // the multiknapsack's nodeLpStep, 0: no node LP
+  long long mkpCardinality = 0; // 1: the multiknapsack branches on the item count first
 };
 
 // Looks at the recorded rows of the parsed model and posts the propagator for

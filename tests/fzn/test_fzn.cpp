@@ -185,6 +185,7 @@ struct ModelCase {
   long long expanded;     // integer items of the global expanded into 0/1 items
   const char* extra;      // more data (dzn text)
   bool satAnnotated = false;  // the satisfaction version has its own search: no item branching
+  long long nodeLp = -1;      // the multiknapsack's node LP step in the statistics (-1: not checked)
 };
 
 const ModelCase modelCases[] = {
@@ -204,6 +205,14 @@ const ModelCase modelCases[] = {
      "_finder_off", false, false, 0, ""},
     {"mknap_sums", nullptr, 8, 3, 1, false, 0, true, "-knapsack-branching false", "none",
      "_branching_off", false, false, 0, ""},
+    {"mknap_sums", nullptr, 9, 4, 1, false, 0, true,
+     "-knapsack-node-lp 1 -knapsack-cardinality true", "finder", "_node_lp_counts", false, false, 0,
+     "", false, 1},
+    {"mknap_sums", nullptr, 9, 4, 1, false, 0, true,
+     "-knapsack-node-lp 0 -knapsack-cardinality false", "finder", "_refresh", false, false, 0, "",
+     false, 0},
+    {"mknap_sums", nullptr, 9, 4, 1, false, 0, true, "-knapsack-node-lp 2", "finder", "_node_lp_2",
+     false, false, 0, "", false, 2},
     {"knapsack_bounded", "knapsack_bounded_sat", 6, 1, 2, false, 1, false, "", "global", "", false, false,
      6, ""},
     {"knapsack_counts", "knapsack_counts_sat", 4, 1, 5, false, 1, false, "", "global", "", false, false,
@@ -242,6 +251,9 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found && c.m == 1 ? 1 : 0);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), c.found && c.m > 1 ? 1 : 0);
+    if (c.nodeLp >= 0) {
+      EXPECT_EQ(ours.stat("twinsieveKnapsackNodeLp"), c.nodeLp);
+    }
 #else
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found ? c.m : 0);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), 0);
