@@ -15,13 +15,16 @@
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT]... [--count-order] [--node-lp STEP] [--no-rows]
+//             [--lns ROUNDS:FREE:NODES]
 //
 // --class N:M:T:COUNT replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable); --count-order gives the cardinality
 // variant its own item brancher (MultiknapsackOptions::itemBranching);
 // --node-lp STEP gives the variants from refresh on the node LP every STEP
 // assignments (MultiknapsackOptions::nodeLpStep; --refresh 0:0 leaves it
-// alone); --no-rows drops the per-row propagators from the surrogate variants.
+// alone); --no-rows drops the per-row propagators from the surrogate variants;
+// --lns ROUNDS:FREE:NODES sets the first solution's local search
+// (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes).
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
 // markdown table on the standard output; exits 1 when two proven optima
@@ -57,6 +60,7 @@ int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last varia
 bool itemBranching = false;              // --count-order: the last variant's items by count
 int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants' node LP
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
+twinsieve::MultiknapsackOptions lns;     // --lns ROUNDS:FREE:NODES: the first solution's local search
 
 enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
 const int variantCount = 6;
@@ -94,6 +98,9 @@ class Model : public Space {
     options.rowPropagators = v != Variant::Linear && !(noRows && v >= Variant::Surrogate);
     options.surrogate = v >= Variant::Surrogate;
     options.firstSolution = v >= Variant::First;
+    options.lnsRounds = lns.lnsRounds;
+    options.lnsFree = lns.lnsFree;
+    options.lnsNodes = lns.lnsNodes;
     options.cardinality = v == Variant::Cardinality;
     options.itemBranching = options.cardinality && itemBranching;
     if (v >= Variant::Refresh) {
@@ -193,6 +200,9 @@ int main(int argc, char** argv) {
     else if (arg == "--count-order") itemBranching = true;
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
+    else if (arg == "--lns" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%d:%d:%d", &lns.lnsRounds, &lns.lnsFree, &lns.lnsNodes) != 3) return 2;
+    }
     else if (arg == "--class" && a + 1 < argc) {
       Class c{};
       if (std::sscanf(argv[++a], "%lld:%lld:%lf:%d", &c.n, &c.m, &c.t, &c.count) != 4) return 2;
@@ -204,7 +214,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows]\n");
+                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES]\n");
       return 2;
     }
   }

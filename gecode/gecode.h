@@ -188,6 +188,13 @@ struct MultiknapsackOptions {
   // leaves out every other solution that is not better. Posted before the
   // cardinality brancher.
   bool firstSolution = false;
+  // The first solution's local search: lnsRounds rounds of large-neighbourhood
+  // search, the first over the whole problem (4 lnsNodes nodes), each other
+  // with lnsFree items free and at most lnsNodes nodes. A larger budget finds
+  // the optimum before the proof more often, which shrinks the proof's tree.
+  int lnsRounds = 5;
+  int lnsFree = 30;
+  int lnsNodes = 500;
   // With cardinality: branch on the items too, after K, by decreasing
   // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
   // before), the profitable value first. Branchers posted later find every

@@ -131,13 +131,15 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   CardinalityPlan counts;
   if (options.cardinality) counts = plan(first.found ? first.value : none);
   // Without the first solution's brancher, the point only narrows the counts.
-  // A search of the whole problem (2000 nodes), then 4 rounds of 30 items
-  // and 500 nodes: the optimum of four of six Chu-Beasley 100x5 problems, at
-  // a few per cent of their proof; larger budgets cost more than they save.
+  // The default budget, a search of the whole problem (2000 nodes), then 4
+  // rounds of 30 items and 500 nodes, finds the optimum of three of six
+  // Chu-Beasley 100x5 problems at a few per cent of their proof; 20 rounds
+  // of 50 items and 1000 nodes one more, shrinking the proofs by a fifth.
   if (options.firstSolution && first.found) {
     const long long before = first.value;
-    improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first, 5, 30,
-                 500, options.cardinality ? &counts : nullptr);
+    improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first,
+                 options.lnsRounds, options.lnsFree, static_cast<unsigned long>(options.lnsNodes),
+                 options.cardinality ? &counts : nullptr);
     if (options.cardinality && first.value > before) counts = plan(first.value);
   }
   const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();

@@ -115,10 +115,11 @@ using twinsieve::MultiknapsackOptions;
 // (branch and bound only). NodeLp: full + the LP solved at every node, its
 // row held by one propagator that filters by reduced costs;
 // CardinalityNodeLp: that with the cardinality branching (the LP with
-// sum x = k below K = k); NodeLpFirst: that with the first solution.
+// sum x = k below K = k); NodeLpFirst: that with the first solution;
+// NodeLpFirstLns: that with a larger local search for it.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
-  NodeLpFirst
+  NodeLpFirst, NodeLpFirstLns
 };
 
 class Model : public Space {
@@ -135,7 +136,12 @@ class Model : public Space {
     options.rowPropagators = post != Post::Linear;
     options.surrogate = post != Post::Linear && post != Post::Rows;
     options.cardinality = post >= Post::Cardinality && post != Post::NodeLp;
-    options.firstSolution = post == Post::First || post == Post::NodeLpFirst;
+    options.firstSolution = post == Post::First || post >= Post::NodeLpFirst;
+    if (post == Post::NodeLpFirstLns) {
+      options.lnsRounds = 20;
+      options.lnsFree = 5;
+      options.lnsNodes = 40;
+    }
     options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
     options.itemBranching = post == Post::CardinalityRefresh;
     if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First) {
@@ -544,7 +550,7 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
-                      Post::NodeLpFirst})
+                      Post::NodeLpFirst, Post::NodeLpFirstLns})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows and the warm-started LP under parallel search (a
