@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "gecode/cardinality.h"
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
 
@@ -74,35 +75,45 @@ MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long
   if (point.found && point.value >= least && point.value <= most) return point;
   point = MkpPoint();
   if (least > most || least < Int::Limits::min || most > Int::Limits::max) return point;
-  // Two complete searches, run in turn with node limits doubled every turn,
-  // until the budget is spent. The first, in the order of the LP's certainty
-  // with its rounded values first, meets the threshold soonest on most
-  // problems (on Chu-Beasley 100x5 with the optimum as threshold, 1/4 to 1/10
-  // of the nodes of the surrogate order taken first); the second, by counts,
-  // is far faster on a few where the first is slow, and gets a sixteenth of
-  // the nodes.
+  // Complete searches, run in turn with node limits doubled every turn, until
+  // the budget is spent: the time to a first point is heavy-tailed and
+  // differs between orders by far more than their cost per node. Per turn,
+  // limit L for the order of the root LP's certainty with its rounded values
+  // first (on Chu-Beasley 100x5 with the optimum as threshold, mostly 1/4 to
+  // 1/10 of the nodes of the surrogate order taken first); L/16 each for the
+  // same order on the LPs of the three most promising counts (sum x = k gives
+  // other duals, hence another order of the same problem; on a few problems
+  // one of them is 5 to 30 times faster); L/4 for multiknapsack's search by
+  // counts (far faster on a few where the others are slow).
   const IntArgs pa(std::vector<int>(p, p + n)), wa(std::vector<int>(w, w + m * n)),
       ba(std::vector<int>(b, b + m));
-  std::vector<int> rounded;
-  const std::vector<int> certain = certaintyOrder(n, p, row, rounded);
-  constexpr unsigned long share[2] = {16, 1};
-  Run runs[2];
-  for (int k = 0; k < 2; ++k) {
+  struct Plan {
+    std::vector<int> order, first;
+    bool counts;
+    unsigned long share;
+  };
+  std::vector<Plan> plans(1, Plan{{}, {}, false, 16});
+  plans[0].order = certaintyOrder(n, p, row, plans[0].first);
+  std::vector<Run> runs;
+  auto start = [&](const Plan& plan) {
     ThresholdSpace root(pa, wa, ba, lo, hi, static_cast<int>(least), static_cast<int>(most),
-                        k == 0 ? certain : order, k == 0 ? rounded : std::vector<int>(), k == 1);
-    if (root.status() == SS_FAILED) return point;  // the LP bound misses least
-    runs[k].stop.reset(new Search::NodeStop(0));
+                        plan.order, plan.first, plan.counts);
+    if (root.status() == SS_FAILED) return false;  // the LP bound misses least
+    runs.emplace_back();
+    runs.back().stop.reset(new Search::NodeStop(0));
     Search::Options so;
     so.threads = 1;
-    so.stop = runs[k].stop.get();
-    runs[k].engine.reset(new DFS<ThresholdSpace>(&root, so));
-  }
+    so.stop = runs.back().stop.get();
+    runs.back().engine.reset(new DFS<ThresholdSpace>(&root, so));
+    return true;
+  };
+  if (!start(plans[0])) return point;
   unsigned long limit = std::min<unsigned long>(nodes / 8, 2000), spent = 0;
   while (true) {
-    for (int k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < runs.size(); ++k) {
       Run& r = runs[k];
       const unsigned long before = r.engine->statistics().node;
-      r.stop->limit(std::max<unsigned long>(1, limit * share[k] / share[0]));
+      r.stop->limit(std::max<unsigned long>(1, limit * plans[k].share / plans[0].share));
       std::unique_ptr<ThresholdSpace> s(r.engine->next());
       spent += r.engine->statistics().node - before;
       if (s) {
@@ -115,6 +126,19 @@ MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long
       }
       // Searched to the end: no point at all, which the model's search finds again.
       if (!r.engine->stopped() || spent >= nodes) return point;
+      if (plans.size() > 1) continue;
+      // The others only once the first turn of the first found nothing: most
+      // small problems never need their LPs.
+      const CardinalityPlan byCount = cardinalityPlan(n, m, p, w, b, lo, hi, true, least - 1);
+      for (std::size_t t = 0; t < byCount.order.size() && t < 3; ++t) {
+        const SurrogateRow& kRow = byCount.rows[static_cast<std::size_t>(byCount.order[t])];
+        if (kRow.trivial) continue;
+        plans.push_back(Plan{{}, {}, false, 1});
+        plans.back().order = certaintyOrder(n, p, kRow, plans.back().first);
+      }
+      plans.push_back(Plan{order, {}, true, 4});
+      for (std::size_t t = 1; t < plans.size(); ++t)
+        if (!start(plans[t])) return point;
     }
     limit *= 2;
   }
