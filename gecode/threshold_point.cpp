@@ -108,7 +108,7 @@ MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long
     return true;
   };
   if (!start(plans[0])) return point;
-  unsigned long limit = std::min<unsigned long>(nodes / 8, 2000), spent = 0;
+  unsigned long limit = std::min<unsigned long>(nodes / 8, 500), spent = 0;
   while (true) {
     for (std::size_t k = 0; k < runs.size(); ++k) {
       Run& r = runs[k];
