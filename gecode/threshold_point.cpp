@@ -79,8 +79,9 @@ MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long
   // the budget is spent: the time to a first point is heavy-tailed and
   // differs between orders by far more than their cost per node. Per turn,
   // limit L for the order of the root LP's certainty with its rounded values
-  // first (on Chu-Beasley 100x5 with the optimum as threshold, mostly 1/4 to
-  // 1/10 of the nodes of the surrogate order taken first); L/16 each for the
+  // first (on Chu-Beasley 100x5 with the optimum as threshold: fewer nodes
+  // than the surrogate order taken first on 16 of 22, up to 18 times fewer,
+  // but up to 200 times more on a few); L/16 each for the
   // same order on the LPs of the three most promising counts (sum x = k gives
   // other duals, hence another order of the same problem; on a few problems
   // one of them is 5 to 30 times faster); L/4 for multiknapsack's search by
