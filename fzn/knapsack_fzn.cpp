@@ -491,7 +491,8 @@ void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long lo
 // The budget of the search for a threshold's point at the root, in nodes
 // times items (a node costs about its item count): 300,000 nodes, about 3 s,
 // at 100 items and 5 rows, where most such points take a few thousand nodes,
-// a few a hundred thousand, and the model's own search is far slower there.
+// the slowest we measured about 60,000, and the model's own search is far
+// slower there.
 constexpr unsigned long long thresholdPointWork = 30000000;
 constexpr unsigned long thresholdPointLeastNodes = 1000;
 

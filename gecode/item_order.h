@@ -27,6 +27,18 @@ std::vector<int> efficiencyOrder(long long n, const long long* p, const long lon
 // every item by it, which a ratio p_j / a_j cannot show); ties by index.
 std::vector<int> reducedCostOrder(long long n, const long long* p, const SurrogateRow& row);
 
+// Those reduced costs, item by item (p_j when the row is trivial).
+std::vector<double> reducedCosts(long long n, const long long* p, const SurrogateRow& row);
+
+// By decreasing absolute reduced cost on that row, the items whose value
+// the LP is surest of first, ties by index; rounded[j] = 1 when item j's
+// reduced cost is positive (the LP's own value for every item it does not
+// split). A depth-first search in this order, rounded values first, tries
+// the points that differ from the LP's in its least certain items before
+// any that flips a certain one.
+std::vector<int> certaintyOrder(long long n, const long long* p, const SurrogateRow& row,
+                                std::vector<int>& rounded);
+
 }  // namespace twinsieve
 
 #endif  // TWINSIEVE_GECODE_ITEM_ORDER_H

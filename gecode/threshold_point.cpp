@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "gecode/cardinality.h"
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
 
@@ -20,15 +21,16 @@ namespace {
 
 // The problem with its profit held in least..most from the start: every node
 // whose LP bound misses least fails, as in a proof with that incumbent.
-// Items in the given order, taken first; with counts, multiknapsack's count
-// branching and its item order below each count go first.
+// Items in the given order, each first to its value in `first` (1 for every
+// item when it is empty); with counts, multiknapsack's count branching and
+// its item order below each count go first.
 class ThresholdSpace : public Space {
  public:
   BoolVarArray x;
   IntVar profit;
   ThresholdSpace(const IntArgs& p, const IntArgs& w, const IntArgs& b, const long long* lo,
                  const long long* hi, int least, int most, const std::vector<int>& order,
-                 bool counts)
+                 const std::vector<int>& first, bool counts)
       : x(*this, p.size(), 0, 1), profit(*this, least, most) {
     for (int j = 0; j < x.size(); ++j)
       if (lo[j] == hi[j]) rel(*this, x[j], IRT_EQ, static_cast<int>(lo[j]));
@@ -38,7 +40,15 @@ class ThresholdSpace : public Space {
     multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
-    branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+    if (first.empty()) {
+      branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+      return;
+    }
+    std::vector<int> value;
+    for (int j : order) value.push_back(first[static_cast<std::size_t>(j)]);
+    branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL([value](const Space&, BoolVar, int i) {
+             return value[static_cast<std::size_t>(i)];
+           }));
   }
   ThresholdSpace(ThresholdSpace& o) : Space(o) {
     x.update(*this, o.x);
@@ -58,32 +68,53 @@ struct Run {
 MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long long* w,
                         const long long* b, const long long* lo, const long long* hi,
                         long long least, long long most, unsigned long nodes) {
-  const std::vector<int> order = surrogateOrder(n, m, p, w, b, lo, hi);
+  const SurrogateRow row = surrogateRow(n, m, p, w, b, lo, hi);
+  const std::vector<long long> a = row.trivial ? std::vector<long long>(n, 0) : row.weight;
+  const std::vector<int> order = efficiencyOrder(n, p, a.data());
   MkpPoint point = mkpHeuristic(n, m, p, w, b, lo, hi, order);
   if (point.found && point.value >= least && point.value <= most) return point;
   point = MkpPoint();
   if (least > most || least < Int::Limits::min || most > Int::Limits::max) return point;
-  // The time to a first point is heavy-tailed and differs between the two
-  // orders by far more than their cost per node: both run in turn, the node
-  // limit of each doubled every turn, until the budget is spent.
+  // Complete searches, run in turn with node limits doubled every turn, until
+  // the budget is spent: the time to a first point is heavy-tailed and
+  // differs between orders by far more than their cost per node. Per turn,
+  // limit L for the order of the root LP's certainty with its rounded values
+  // first (on Chu-Beasley 100x5 with the optimum as threshold: fewer nodes
+  // than the surrogate order taken first on 16 of 22, up to 18 times fewer,
+  // but up to 200 times more on a few); L/16 each for the
+  // same order on the LPs of the three most promising counts (sum x = k gives
+  // other duals, hence another order of the same problem; on a few problems
+  // one of them is 5 to 30 times faster); L/4 for multiknapsack's search by
+  // counts (far faster on a few where the others are slow).
   const IntArgs pa(std::vector<int>(p, p + n)), wa(std::vector<int>(w, w + m * n)),
       ba(std::vector<int>(b, b + m));
-  Run runs[2];
-  for (int k = 0; k < 2; ++k) {
+  struct Plan {
+    std::vector<int> order, first;
+    bool counts;
+    unsigned long share;
+  };
+  std::vector<Plan> plans(1, Plan{{}, {}, false, 16});
+  plans[0].order = certaintyOrder(n, p, row, plans[0].first);
+  std::vector<Run> runs;
+  auto start = [&](const Plan& plan) {
     ThresholdSpace root(pa, wa, ba, lo, hi, static_cast<int>(least), static_cast<int>(most),
-                        order, k == 1);
-    if (root.status() == SS_FAILED) return point;  // the LP bound misses least
-    runs[k].stop.reset(new Search::NodeStop(0));
+                        plan.order, plan.first, plan.counts);
+    if (root.status() == SS_FAILED) return false;  // the LP bound misses least
+    runs.emplace_back();
+    runs.back().stop.reset(new Search::NodeStop(0));
     Search::Options so;
     so.threads = 1;
-    so.stop = runs[k].stop.get();
-    runs[k].engine.reset(new DFS<ThresholdSpace>(&root, so));
-  }
-  unsigned long limit = std::min<unsigned long>(nodes / 8, 4000), spent = 0;
+    so.stop = runs.back().stop.get();
+    runs.back().engine.reset(new DFS<ThresholdSpace>(&root, so));
+    return true;
+  };
+  if (!start(plans[0])) return point;
+  unsigned long limit = std::min<unsigned long>(nodes / 8, 500), spent = 0;
   while (true) {
-    for (Run& r : runs) {
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      Run& r = runs[k];
       const unsigned long before = r.engine->statistics().node;
-      r.stop->limit(limit);
+      r.stop->limit(std::max<unsigned long>(1, limit * plans[k].share / plans[0].share));
       std::unique_ptr<ThresholdSpace> s(r.engine->next());
       spent += r.engine->statistics().node - before;
       if (s) {
@@ -96,6 +127,19 @@ MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long
       }
       // Searched to the end: no point at all, which the model's search finds again.
       if (!r.engine->stopped() || spent >= nodes) return point;
+      if (plans.size() > 1) continue;
+      // The others only once the first turn of the first found nothing: most
+      // small problems never need their LPs.
+      const CardinalityPlan byCount = cardinalityPlan(n, m, p, w, b, lo, hi, true, least - 1);
+      for (std::size_t t = 0; t < byCount.order.size() && t < 3; ++t) {
+        const SurrogateRow& kRow = byCount.rows[static_cast<std::size_t>(byCount.order[t])];
+        if (kRow.trivial) continue;
+        plans.push_back(Plan{{}, {}, false, 1});
+        plans.back().order = certaintyOrder(n, p, kRow, plans.back().first);
+      }
+      plans.push_back(Plan{order, {}, true, 4});
+      for (std::size_t t = 1; t < plans.size(); ++t)
+        if (!start(plans[t])) return point;
     }
     limit *= 2;
   }

@@ -12,11 +12,13 @@ namespace twinsieve {
 
 // A point of lo <= x <= hi with W x <= b (m rows of n weights, row after row)
 // and least <= p x <= most: multiknapsack's greedy and local search first,
-// then a depth-first search of the whole problem with profit in
+// then two depth-first searches of the whole problem with profit in
 // least..most, multiknapsack's propagators pruning by the LP bound from the
-// first node, items in the surrogate order and taken first, within `nodes`
-// nodes. found = false when neither meets the threshold (no proof that no
-// point does). Deterministic; data within Gecode's int.
+// first node, run in turn within `nodes` nodes in all: items by decreasing
+// absolute reduced cost of the root LP, each first to the LP's rounded
+// value, and multiknapsack's search by counts. found = false when neither
+// meets the threshold (no proof that no point does). Deterministic; data
+// within Gecode's int.
 MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long long* w,
                         const long long* b, const long long* lo, const long long* hi,
                         long long least, long long most, unsigned long nodes);

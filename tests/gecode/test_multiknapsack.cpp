@@ -22,6 +22,7 @@
 #include "gecode/cardinality.h"
 #include "gecode/gecode.h"
 #include "gecode/surrogate.h"
+#include "gecode/threshold_point.h"
 
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
 #include "bench/mip/cbc_model.h"
@@ -578,6 +579,65 @@ TEST(Cardinality, OrderIsByEfficiency) {
     for (long long j = 0; j < in.n; ++j) ASSERT_EQ(sorted[j], j);
     for (long long k = 1; k < in.n; ++k)
       ASSERT_FALSE(in.p[order[k - 1]] <= 0 && in.p[order[k]] > 0) << "seed " << seed;
+  }
+}
+
+// The root point of a threshold row against enumeration: whatever the node
+// budget, a point it returns lies in the box, meets every row and has its
+// profit in least..most (an equality when least = most); with a budget no
+// search of 2^16 points can spend, it finds one exactly when one exists.
+// Budgets of a few nodes end the first turn of the first search early, so
+// the other searches run too.
+TEST(ThresholdPoint, PointsAreSolutionsAndFoundWhenTheyExist) {
+  for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+    std::mt19937_64 rng(seed * 104729);
+    const Instance in = randomInstance(rng, 16, 5);
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    for (long long j = 0; j < in.n; ++j)
+      if (rng() % 8 == 0) lo[j] = hi[j] = static_cast<long long>(rng() % 2);
+    std::vector<long long> profits;  // of the points of the box that meet the rows
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
+      bool inBox = true;
+      for (long long j = 0; j < in.n; ++j)
+        inBox = inBox && static_cast<long long>(mask >> j & 1) >= lo[j] &&
+                static_cast<long long>(mask >> j & 1) <= hi[j];
+      if (inBox && feasible(in, mask)) profits.push_back(profitOf(in, mask));
+    }
+    std::sort(profits.begin(), profits.end());
+    const long long best = profits.empty() ? 0 : profits.back();
+    // The optimum, a profit some point has, one no point may have, above the
+    // optimum, and ranges.
+    const long long some = profits.empty() ? 0 : profits[rng() % profits.size()];
+    const long long cases[][2] = {{best, best},         {some, some},     {best - 1, best - 1},
+                                  {best + 1, best + 1}, {best - 3, best - 1}, {some, best + 5},
+                                  {best - 2, best}};
+    for (const auto& c : cases) {
+      const long long least = c[0], most = c[1];
+      const bool exists = std::any_of(profits.begin(), profits.end(),
+                                      [&](long long v) { return v >= least && v <= most; });
+      for (unsigned long nodes : {1ul << 20, 64ul, 9ul}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " profit " + std::to_string(least) + ".." +
+                     std::to_string(most) + " nodes " + std::to_string(nodes) + "\n" + describe(in));
+        const twinsieve::MkpPoint point = twinsieve::thresholdPoint(
+            in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), least, most, nodes);
+        if (nodes == 1ul << 20) {
+          ASSERT_EQ(point.found, exists);
+        }
+        if (!point.found) continue;
+        ASSERT_TRUE(exists);
+        ASSERT_EQ(static_cast<long long>(point.x.size()), in.n);
+        std::uint64_t mask = 0;
+        for (long long j = 0; j < in.n; ++j) {
+          ASSERT_GE(point.x[j], lo[j]);
+          ASSERT_LE(point.x[j], hi[j]);
+          if (point.x[j]) mask |= std::uint64_t(1) << j;
+        }
+        ASSERT_TRUE(feasible(in, mask));
+        ASSERT_EQ(point.value, profitOf(in, mask));
+        ASSERT_GE(point.value, least);
+        ASSERT_LE(point.value, most);
+      }
+    }
   }
 }
 
