@@ -834,7 +834,9 @@ int chosenCardinality = -1;
 // fzn-twinsieve; beyond, each node's LP goes to CLP and the few re-solves of
 // the refresh are kept. The count branching measured slower beside the node
 // LP on most of them: off unless asked, and only under an objective (its
-// removal of counts is against the best profit found).
+// removal of counts is against the best profit found). The first solution's
+// local search keeps MultiknapsackOptions' own budget (lnsRounds, lnsFree,
+// lnsNodes): the finder and a C++ caller share one default, and -s shows it.
 void multiknapsackSearch(MultiknapsackOptions& options, int rowsInLp, bool objective) {
   const int denseLpRows = 32;
   options.nodeLpStep = chosenNodeLp >= 0 ? chosenNodeLp : rowsInLp <= denseLpRows ? 1 : 0;
@@ -921,7 +923,17 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     counts.mkpCardinality = options.cardinality ? 1 : 0;
     options.sums = false;
     options.rowPropagators = sides == 0;
+    MultiknapsackStatistics first;
+    options.statistics = &first;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
+    if (options.firstSolution && first.found) {
+      counts.mkpFirstSolution = 1;
+      counts.mkpFirstProfit = first.first;
+      counts.mkpLnsExplored = first.lnsNodes;
+    }
+    counts.mkpLnsRounds = options.lnsRounds;
+    counts.mkpLnsFree = options.lnsFree;
+    counts.mkpLnsNodes = options.lnsNodes;
     counts.foundMulti += 1;
     counts.sideRows += sides;
 #endif
@@ -1119,7 +1131,12 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n"
       << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n"
       << "%%%mzn-stat: twinsieveKnapsackNodeLp=" << counts.mkpNodeLp << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n";
+      << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackFirstSolution=" << counts.mkpFirstSolution << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackFirstProfit=" << counts.mkpFirstProfit << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackLns=\"" << counts.mkpLnsRounds << ":" << counts.mkpLnsFree
+      << ":" << counts.mkpLnsNodes << "\"\n"
+      << "%%%mzn-stat: twinsieveKnapsackLnsNodes=" << counts.mkpLnsExplored << "\n";
   out << "%%%mzn-stat-end" << std::endl;
 }
 
