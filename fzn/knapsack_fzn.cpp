@@ -823,6 +823,24 @@ std::vector<std::pair<int, int>> conflictPairs(const Selection& sel,
   return out;
 }
 
+// The capacity rows and the objective's definition of a multidimensional
+// knapsack, all waiting unposted, become multiknapsack's own sums over the
+// Boolean items (MultiknapsackOptions::sums): the same rows, but over the
+// items the propagators and the branching see, without a row over integer
+// items per channelled Boolean. Only plain <= rows of the model (an equality
+// half or a named sum defines more than the row); true when they are taken.
+bool takeRows(const std::vector<Row>& rows, const std::vector<const LeRow*>& capacity,
+              std::size_t objectiveRow, KnapsackCounts& counts) {
+  if (!replacing || !recordedDeferrals[objectiveRow].deferred) return false;
+  for (const LeRow* r : capacity)
+    if (!recordedDeferrals[r->source].deferred || rows[r->source].equality || rows[r->source].clause)
+      return false;
+  recordedDeferrals[objectiveRow].replaced = true;
+  for (const LeRow* r : capacity) recordedDeferrals[r->source].replaced = true;
+  counts.replacedRows += static_cast<long long>(capacity.size()) + 1;
+  return true;
+}
+
 // -knapsack-node-lp and -knapsack-cardinality; negative: the finder's choice.
 int chosenNodeLp = -1;
 int chosenCardinality = -1;
@@ -911,9 +929,9 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
       for (int j = 0; j < n; ++j) wa[i * n + j] = static_cast<int>(w[j]);
       ba[i] = static_cast<int>(r.rhs);
     }
-    // The model posts the rows and the profit's definition already; the
-    // side rows get no relaxation of their own (they are short or few of
-    // the items), only their share of the surrogate.
+    // The model posts the rows and the profit's definition, unless they are
+    // taken here; the side rows get no relaxation of their own (they are
+    // short or few of the items), only their share of the surrogate.
     MultiknapsackOptions options;
     // The first solution's second alternative asks for a better profit: only
     // where the profit is the objective, never in a satisfaction search.
@@ -921,7 +939,7 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     if (branching) multiknapsackSearch(options, rowsInLp, pr.objective);
     counts.mkpNodeLp = options.nodeLpStep;
     counts.mkpCardinality = options.cardinality ? 1 : 0;
-    options.sums = false;
+    options.sums = pr.objective && sides == 0 && takeRows(rows, sel.capacity, pr.definition, counts);
     options.rowPropagators = sides == 0;
     MultiknapsackStatistics first;
     options.statistics = &first;

@@ -123,7 +123,7 @@ TEST(RowReplacement, SameSolutionsAsRowsAsWrittenAndGecodeAlone) {
     const auto gecode = solutions(fzn, Route::GecodeAlone, none);
     ASSERT_EQ(ours, written) << "seed " << seed << "\n" << fzn;
     ASSERT_EQ(ours, gecode) << "seed " << seed << "\n" << fzn;
-    replacedModels += replaced == 2;
+    replacedModels += replaced >= 2;
   }
   // Most models have a binding row, so the replacement must have happened.
   EXPECT_GT(replacedModels, 200);
