@@ -823,6 +823,7 @@ std::vector<std::pair<int, int>> conflictPairs(const Selection& sel,
   return out;
 }
 
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 // The capacity rows and the objective's definition of a multidimensional
 // knapsack, all waiting unposted, become multiknapsack's own sums over the
 // Boolean items (MultiknapsackOptions::sums): the same rows, but over the
@@ -840,6 +841,8 @@ bool takeRows(const std::vector<Row>& rows, const std::vector<const LeRow*>& cap
   counts.replacedRows += static_cast<long long>(capacity.size()) + 1;
   return true;
 }
+
+#endif
 
 // -knapsack-node-lp and -knapsack-cardinality; negative: the finder's choice.
 int chosenNodeLp = -1;
