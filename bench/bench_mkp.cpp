@@ -14,11 +14,12 @@
 //
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
-//             [--class N:M:T:COUNT]... [--count-order] [--node-lp STEP] [--no-rows]
+//             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
 //             [--lns ROUNDS:FREE:NODES]
 //
-// --class N:M:T:COUNT replaces the generated set by COUNT problems of N items,
-// M rows and tightness T (repeatable); --count-order gives the cardinality
+// --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
+// M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
+// mkdzn chubeasley N M T SEED), else N*100000 + M*1000 + T*100 + k; --count-order gives the cardinality
 // variant its own item brancher (MultiknapsackOptions::itemBranching);
 // --node-lp STEP gives the variants from refresh on the node LP every STEP
 // assignments (MultiknapsackOptions::nodeLpStep; --refresh 0:0 leaves it
@@ -72,6 +73,8 @@ struct Outcome {
   double toBest = 0;      // seconds to it
   bool proven = false;    // the search finished
   long long nodes = 0;
+  long long lnsNodes = 0;  // the first solution's local search, before the search
+  long long first = -1;    // the first solution's profit
   double seconds = 0;
 };
 
@@ -87,6 +90,7 @@ class Model : public Space {
  public:
   BoolVarArray x;
   IntVar profit;
+  twinsieve::MultiknapsackStatistics first;  // filled at posting
   Model(const mknap::Problem& pr, Variant v, const std::vector<int>& order)
       : x(*this, static_cast<int>(pr.n), 0, 1) {
     long long total = 0;
@@ -103,6 +107,7 @@ class Model : public Space {
     options.lnsNodes = lns.lnsNodes;
     options.cardinality = v == Variant::Cardinality;
     options.itemBranching = options.cardinality && itemBranching;
+    options.statistics = &first;
     if (v >= Variant::Refresh) {
       options.refreshStep = refreshStep;
       options.refreshCount = refreshCount;
@@ -127,6 +132,8 @@ Outcome solve(const mknap::Problem& pr, Variant v, const std::vector<int>& order
   Outcome out;
   const Clock::time_point start = Clock::now();
   Model* root = new Model(pr, v, order);
+  out.lnsNodes = root->first.lnsNodes;
+  if (root->first.found) out.first = root->first.first;
   Search::Options options;
   options.threads = 1;
   Search::TimeStop* stop = new Search::TimeStop(static_cast<unsigned long>(limit * 1000));
@@ -149,6 +156,7 @@ struct Class {  // count Chu-Beasley problems of n items, m rows, tightness t
   long long n, m;
   double t;
   int count;
+  long long seed;  // the first problem's seed, -1: from n, m, t
 };
 
 struct Case {
@@ -169,8 +177,10 @@ std::string cell(const Outcome& o, long long scale) {
   char buf[160];
   char proof[32] = "no";
   if (o.proven) std::snprintf(proof, sizeof proof, "%.2f", o.seconds);
-  std::snprintf(buf, sizeof buf, "%s | %.2f | %s | %lld", value(o.best, scale).c_str(), o.toBest,
-                proof, o.nodes);
+  char lns[96] = "";
+  if (o.lnsNodes > 0) std::snprintf(lns, sizeof lns, " (+%lld, first %s)", o.lnsNodes, value(o.first, scale).c_str());
+  std::snprintf(buf, sizeof buf, "%s | %.2f | %s | %lld%s", value(o.best, scale).c_str(), o.toBest,
+                proof, o.nodes, lns);
   return buf;
 }
 
@@ -205,7 +215,9 @@ int main(int argc, char** argv) {
     }
     else if (arg == "--class" && a + 1 < argc) {
       Class c{};
-      if (std::sscanf(argv[++a], "%lld:%lld:%lf:%d", &c.n, &c.m, &c.t, &c.count) != 4) return 2;
+      c.seed = -1;
+      const int read = std::sscanf(argv[++a], "%lld:%lld:%lf:%d:%lld", &c.n, &c.m, &c.t, &c.count, &c.seed);
+      if (read != 4 && read != 5) return 2;
       classes.push_back(c);
     }
     else if (arg == "--part" && a + 1 < argc) {
@@ -213,7 +225,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
-                           "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT]... [--count-order] "
+                           "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
                            "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES]\n");
       return 2;
     }
@@ -233,21 +245,27 @@ int main(int argc, char** argv) {
       cases.push_back({"mknap1 #" + std::to_string(q + 1), problems[q], 0});
   }
   if (only != "mknap1") {
-    if (smoke) classes = {{30, 5, 0.5, 1}};
+    if (smoke) classes = {{30, 5, 0.5, 1, -1}};
     else if (classes.empty())
       for (long long n : {100LL, 250LL})
         for (long long m : {5LL, 10LL})
-          for (double t : {0.25, 0.5, 0.75}) classes.push_back({n, m, t, n == 100 && m == 5 ? 2 : 1});
+          for (double t : {0.25, 0.5, 0.75}) classes.push_back({n, m, t, n == 100 && m == 5 ? 2 : 1, -1});
     for (const Class& c : classes)
       for (int k = 0; k < c.count; ++k) {
-        const std::uint64_t seed = static_cast<std::uint64_t>(c.n * 100000 + c.m * 1000 + c.t * 100 + k);
+        const std::uint64_t seed = static_cast<std::uint64_t>(
+            c.seed >= 0 ? c.seed + k : static_cast<long long>(c.n * 100000 + c.m * 1000 + c.t * 100 + k));
         char name[96];
-        std::snprintf(name, sizeof name, "cb %lld-%lld-%.2f #%d", c.n, c.m, c.t, k + 1);
+        if (c.seed >= 0) std::snprintf(name, sizeof name, "cb %lld-%lld-%.2f seed %llu", c.n, c.m, c.t,
+                                       static_cast<unsigned long long>(seed));
+        else std::snprintf(name, sizeof name, "cb %lld-%lld-%.2f #%d", c.n, c.m, c.t, k + 1);
         cases.push_back({name, mknap::chuBeasley(c.n, c.m, c.t, seed), c.t});
       }
   }
 
   int status = 0;
+  Outcome total[variantCount];  // over the problems: proofs' seconds, nodes, and how many proven
+  int provenCount[variantCount] = {};
+  int solvedCount = 0;
   std::printf("| instance | n | m | LP bound | surrogate bound gap | known | ");
   for (const char* v : variantName) std::printf("%s best | s to best | s to proof | nodes | ", v);
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
@@ -282,6 +300,13 @@ int main(int argc, char** argv) {
                 s.lpValue / static_cast<double>(pr.profitScale), gap,
                 value(pr.optimum, pr.profitScale).c_str());
     for (const Outcome& x : o) std::printf("%s | ", cell(x, pr.profitScale).c_str());
+    ++solvedCount;
+    for (int v = 0; v < variantCount; ++v) {
+      provenCount[v] += o[v].proven;
+      total[v].seconds += o[v].seconds;
+      total[v].nodes += o[v].nodes;
+      total[v].lnsNodes += o[v].lnsNodes;
+    }
     long long provenValue = -1;
     for (const Outcome& x : o)
       if (x.proven) {
@@ -307,6 +332,16 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
+  // Seconds and nodes added up over the problems (to proof where proven, to
+  // the limit elsewhere), the local search's nodes in parentheses.
+  std::printf("| total (%d problems) | | | | | | ", solvedCount);
+  for (int v = 0; v < variantCount; ++v) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%d proven | | %.2f | %lld", provenCount[v], total[v].seconds,
+                  total[v].nodes);
+    std::printf("%s%s | ", buf, total[v].lnsNodes > 0 ? (" (+" + std::to_string(total[v].lnsNodes) + ")").c_str() : "");
+  }
+  std::printf("\n");
   if (status) std::printf("\n**Proven optima disagree.**\n");
   return status;
 }

@@ -824,6 +824,27 @@ std::vector<std::pair<int, int>> conflictPairs(const Selection& sel,
   return out;
 }
 
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+// The capacity rows and the objective's definition of a multidimensional
+// knapsack, all waiting unposted, become multiknapsack's own sums over the
+// Boolean items (MultiknapsackOptions::sums): the same rows, but over the
+// items the propagators and the branching see, without a row over integer
+// items per channelled Boolean. Only plain <= rows of the model (an equality
+// half or a named sum defines more than the row); true when they are taken.
+bool takeRows(const std::vector<Row>& rows, const std::vector<const LeRow*>& capacity,
+              std::size_t objectiveRow, KnapsackCounts& counts) {
+  if (!replacing || !recordedDeferrals[objectiveRow].deferred) return false;
+  for (const LeRow* r : capacity)
+    if (!recordedDeferrals[r->source].deferred || rows[r->source].equality || rows[r->source].clause)
+      return false;
+  recordedDeferrals[objectiveRow].replaced = true;
+  for (const LeRow* r : capacity) recordedDeferrals[r->source].replaced = true;
+  counts.replacedRows += static_cast<long long>(capacity.size()) + 1;
+  return true;
+}
+
+#endif
+
 // -knapsack-node-lp and -knapsack-cardinality; negative: the finder's choice.
 int chosenNodeLp = -1;
 int chosenCardinality = -1;
@@ -835,7 +856,9 @@ int chosenCardinality = -1;
 // fzn-twinsieve; beyond, each node's LP goes to CLP and the few re-solves of
 // the refresh are kept. The count branching measured slower beside the node
 // LP on most of them: off unless asked, and only under an objective (its
-// removal of counts is against the best profit found).
+// removal of counts is against the best profit found). The first solution's
+// local search keeps MultiknapsackOptions' own budget (lnsRounds, lnsFree,
+// lnsNodes): the finder and a C++ caller share one default, and -s shows it.
 void multiknapsackSearch(MultiknapsackOptions& options, int rowsInLp, bool objective) {
   const int denseLpRows = 32;
   options.nodeLpStep = chosenNodeLp >= 0 ? chosenNodeLp : rowsInLp <= denseLpRows ? 1 : 0;
@@ -910,9 +933,9 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
       for (int j = 0; j < n; ++j) wa[i * n + j] = static_cast<int>(w[j]);
       ba[i] = static_cast<int>(r.rhs);
     }
-    // The model posts the rows and the profit's definition already; the
-    // side rows get no relaxation of their own (they are short or few of
-    // the items), only their share of the surrogate.
+    // The model posts the rows and the profit's definition, unless they are
+    // taken here; the side rows get no relaxation of their own (they are
+    // short or few of the items), only their share of the surrogate.
     MultiknapsackOptions options;
     // The first solution's second alternative asks for a better profit: only
     // where the profit is the objective, never in a satisfaction search.
@@ -920,9 +943,19 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     if (branching) multiknapsackSearch(options, rowsInLp, pr.objective);
     counts.mkpNodeLp = options.nodeLpStep;
     counts.mkpCardinality = options.cardinality ? 1 : 0;
-    options.sums = false;
+    options.sums = pr.objective && sides == 0 && takeRows(rows, sel.capacity, pr.definition, counts);
     options.rowPropagators = sides == 0;
+    MultiknapsackStatistics first;
+    options.statistics = &first;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
+    if (options.firstSolution && first.found) {
+      counts.mkpFirstSolution = 1;
+      counts.mkpFirstProfit = first.first;
+      counts.mkpLnsExplored = first.lnsNodes;
+    }
+    counts.mkpLnsRounds = options.lnsRounds;
+    counts.mkpLnsFree = options.lnsFree;
+    counts.mkpLnsNodes = options.lnsNodes;
     counts.foundMulti += 1;
     counts.sideRows += sides;
 #endif
@@ -1120,7 +1153,12 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
       << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n"
       << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n"
       << "%%%mzn-stat: twinsieveKnapsackNodeLp=" << counts.mkpNodeLp << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n";
+      << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackFirstSolution=" << counts.mkpFirstSolution << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackFirstProfit=" << counts.mkpFirstProfit << "\n"
+      << "%%%mzn-stat: twinsieveKnapsackLns=\"" << counts.mkpLnsRounds << ":" << counts.mkpLnsFree
+      << ":" << counts.mkpLnsNodes << "\"\n"
+      << "%%%mzn-stat: twinsieveKnapsackLnsNodes=" << counts.mkpLnsExplored << "\n";
   out << "%%%mzn-stat-end" << std::endl;
 }
 

@@ -49,6 +49,10 @@ struct KnapsackCounts {
   long long countRowLambda = 0; // the implied count row's multiplier, 0: not posted
   long long mkpNodeLp = 0;      // the multiknapsack's nodeLpStep, 0: no node LP
   long long mkpCardinality = 0; // 1: the multiknapsack branches on the item count first
+  long long mkpFirstSolution = 0;  // 1: the multiknapsack found a first solution
+  long long mkpLnsRounds = 0, mkpLnsFree = 0, mkpLnsNodes = 0;  // its local search's budget
+  long long mkpLnsExplored = 0;  // the nodes its local search explored
+  long long mkpFirstProfit = 0;  // its profit, as the propagator counts it
 };
 
 // Looks at the recorded rows of the parsed model and posts the propagator for

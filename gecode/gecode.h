@@ -152,6 +152,17 @@ long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 namespace twinsieve {
 
+// What multiknapsack's first solution found (MultiknapsackOptions::firstSolution):
+// whether the greedy found a point, its profit after the one-item moves
+// (greedy) and after the local search (first), and the nodes of the local
+// search's searches, which come on top of the main search's.
+struct MultiknapsackStatistics {
+  bool found = false;
+  long long greedy = 0;
+  long long first = 0;
+  long long lnsNodes = 0;
+};
+
 // What multiknapsack posts besides the rows and the profit equation; the
 // defaults are the full model, the others exist to measure the parts.
 struct MultiknapsackOptions {
@@ -200,6 +211,8 @@ struct MultiknapsackOptions {
   // before), the profitable value first. Branchers posted later find every
   // item assigned.
   bool itemBranching = false;
+  // When not null, filled in by the first solution's search at posting.
+  MultiknapsackStatistics* statistics = nullptr;
 };
 
 // w holds m = b.size() rows of n = x.size() weights, row after row:

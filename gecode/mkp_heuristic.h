@@ -28,11 +28,12 @@ MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long l
 // multiknapsack for a strictly better point within `nodes` nodes; with a
 // plan, round r asks sum x = k for k the (r mod 3)-th count of plan->order,
 // with that count's row. Data within
-// Gecode's int, as multiknapsack takes them.
-void improveByLns(long long n, long long m, const long long* p, const long long* w,
-                  const long long* b, const long long* lo, const long long* hi,
-                  const std::vector<int>& order, MkpPoint& point, int rounds, int free,
-                  unsigned long nodes, const struct CardinalityPlan* plan = nullptr);
+// Gecode's int, as multiknapsack takes them. Returns the nodes its searches
+// explored.
+long long improveByLns(long long n, long long m, const long long* p, const long long* w,
+                       const long long* b, const long long* lo, const long long* hi,
+                       const std::vector<int>& order, MkpPoint& point, int rounds, int free,
+                       unsigned long nodes, const struct CardinalityPlan* plan = nullptr);
 
 }  // namespace twinsieve
 

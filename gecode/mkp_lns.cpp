@@ -61,18 +61,19 @@ std::uint64_t splitmix(std::uint64_t& s) {
 
 }  // namespace
 
-void improveByLns(long long n, long long m, const long long* p, const long long* w,
-                  const long long* b, const long long* lo, const long long* hi,
-                  const std::vector<int>& order, MkpPoint& point, int rounds, int free,
-                  unsigned long nodes, const CardinalityPlan* plan) {
-  if (!point.found || n == 0 || m == 0) return;
+long long improveByLns(long long n, long long m, const long long* p, const long long* w,
+                       const long long* b, const long long* lo, const long long* hi,
+                       const std::vector<int>& order, MkpPoint& point, int rounds, int free,
+                       unsigned long nodes, const CardinalityPlan* plan) {
+  long long explored = 0;
+  if (!point.found || n == 0 || m == 0) return explored;
   std::vector<int> freeItems;
   for (int j : order)
     if (lo[j] != hi[j]) freeItems.push_back(j);
-  if (freeItems.empty()) return;
+  if (freeItems.empty()) return explored;
   long long most = 0;
   for (long long j = 0; j < n; ++j) most += std::max(0LL, p[j]);
-  if (most > Int::Limits::max || point.value >= most) return;  // nothing better can exist
+  if (most > Int::Limits::max || point.value >= most) return explored;  // nothing better can exist
   const IntArgs pa(std::vector<int>(p, p + n)), wa(std::vector<int>(w, w + m * n)),
       ba(std::vector<int>(b, b + m));
   std::uint64_t seed = 0x5eed;
@@ -117,7 +118,9 @@ void improveByLns(long long n, long long m, const long long* p, const long long*
       for (long long j = 0; j < n; ++j) point.x[j] = s->x[static_cast<int>(j)].val();
       delete s;
     }
+    explored += static_cast<long long>(engine.statistics().node);
   }
+  return explored;
 }
 
 }  // namespace twinsieve

@@ -44,8 +44,11 @@ std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const Su
     pp[j] = flip ? -p[j] : p[j];
     if (ap[j] > 0 && pp[j] > 0) row->byEfficiency.push_back(static_cast<int>(j));
   }
-  std::stable_sort(row->byEfficiency.begin(), row->byEfficiency.end(), [&](int x, int y) {
-    return static_cast<__int128>(pp[x]) * ap[y] > static_cast<__int128>(pp[y]) * ap[x];
+  // Ties by index, the order they were listed in: the order of a stable
+  // sort, without its buffer (a row is built after most LP solves).
+  std::sort(row->byEfficiency.begin(), row->byEfficiency.end(), [&](int x, int y) {
+    const __int128 l = static_cast<__int128>(pp[x]) * ap[y], r = static_cast<__int128>(pp[y]) * ap[x];
+    return l != r ? l > r : x < y;
   });
   return row;
 }

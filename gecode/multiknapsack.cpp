@@ -137,10 +137,12 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   // of 50 items and 1000 nodes one more, shrinking the proofs by a fifth.
   if (options.firstSolution && first.found) {
     const long long before = first.value;
-    improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first,
-                 options.lnsRounds, options.lnsFree, static_cast<unsigned long>(options.lnsNodes),
-                 options.cardinality ? &counts : nullptr);
+    const long long lnsNodes =
+        improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first,
+                     options.lnsRounds, options.lnsFree, static_cast<unsigned long>(options.lnsNodes),
+                     options.cardinality ? &counts : nullptr);
     if (options.cardinality && first.value > before) counts = plan(first.value);
+    if (options.statistics) *options.statistics = {true, before, first.value, lnsNodes};
   }
   const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();
   if (options.firstSolution && usable) rootSolution(home, x, first.x, profit, true);

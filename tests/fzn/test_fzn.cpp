@@ -254,6 +254,13 @@ TEST_P(Models, SameAnswersAsGecodeAndTheOracle) {
     if (c.nodeLp >= 0) {
       EXPECT_EQ(ours.stat("twinsieveKnapsackNodeLp"), c.nodeLp);
     }
+    // The multiknapsack's first solution only where the finder branches on
+    // several rows under the objective, and never above the optimum.
+    const bool firstPossible = c.found && c.m > 1 && std::string(c.branching) == "finder";
+    EXPECT_LE(ours.stat("twinsieveKnapsackFirstSolution"), firstPossible ? 1 : 0);
+    if (ours.stat("twinsieveKnapsackFirstSolution") == 1) {
+      EXPECT_LE(ours.stat("twinsieveKnapsackFirstProfit"), e.best);
+    }
 #else
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundSingle"), c.found ? c.m : 0);
     EXPECT_EQ(ours.stat("twinsieveKnapsackFoundMulti"), 0);

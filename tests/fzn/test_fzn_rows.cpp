@@ -6,7 +6,8 @@
 // search without the objective, must be the same with the rows replaced by
 // the knapsack propagator, with them posted as written, and without the
 // finder at all (Gecode alone). And the statistics of the knapsack globals
-// of models parsed one after another in one process.
+// of models parsed one after another in one process, and of the
+// multiknapsack's first solution.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,6 +20,7 @@
 #include <gecode/search.hh>
 
 #include "fzn/knapsack_fzn.h"
+#include "gecode/gecode.h"
 
 // Gecode's FlatZinc space leaves its branchers' small objects to the process
 // exit (see fzn_twinsieve.cpp).
@@ -121,7 +123,7 @@ TEST(RowReplacement, SameSolutionsAsRowsAsWrittenAndGecodeAlone) {
     const auto gecode = solutions(fzn, Route::GecodeAlone, none);
     ASSERT_EQ(ours, written) << "seed " << seed << "\n" << fzn;
     ASSERT_EQ(ours, gecode) << "seed " << seed << "\n" << fzn;
-    replacedModels += replaced == 2;
+    replacedModels += replaced >= 2;
   }
   // Most models have a binding row, so the replacement must have happened.
   EXPECT_GT(replacedModels, 200);
@@ -181,5 +183,77 @@ TEST(GlobalCounts, EachModelCountsItsOwnGlobals) {
       EXPECT_EQ(counts.globalNote[0] != '\0', c.note) << counts.globalNote;
     }
 }
+
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+// Several rows under a maximised sum: the finder posts the multiknapsack's
+// first solution with the module's own local-search budget, and its profit is
+// that of a feasible packing (checked against all of them).
+TEST(FirstSolution, TheFinderKeepsTheModulesBudgetAndReportsAFeasibleProfit) {
+  const twinsieve::MultiknapsackOptions defaults;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937_64 rng(seed);
+    auto uni = [&](long long lo, long long hi) {
+      return std::uniform_int_distribution<long long>(lo, hi)(rng);
+    };
+    const int n = static_cast<int>(uni(4, 12)), m = static_cast<int>(uni(2, 4));
+    std::vector<long long> p(n), w(static_cast<std::size_t>(m) * n), b(m);
+    std::ostringstream o;
+    for (int j = 1; j <= n; ++j) o << "var 0..1: x" << j << ";\n";
+    o << "var 0..100000: obj;\n";
+    std::string vars;
+    for (int j = 1; j <= n; ++j) vars += (j > 1 ? ",x" : "x") + std::to_string(j);
+    for (int i = 0; i < m; ++i) {
+      long long total = 0;
+      std::string coefs;
+      for (int j = 0; j < n; ++j) {
+        w[i * n + j] = uni(1, 40);
+        total += w[i * n + j];
+        coefs += (j ? "," : "") + std::to_string(w[i * n + j]);
+      }
+      b[i] = uni(total / 4, total / 2);
+      o << "constraint int_lin_le([" << coefs << "],[" << vars << "]," << b[i] << ");\n";
+    }
+    std::string coefs = "-1";
+    for (int j = 0; j < n; ++j) {
+      p[j] = uni(1, 60);
+      coefs += "," + std::to_string(p[j]);
+    }
+    o << "constraint int_lin_eq([" << coefs << "],[obj," << vars << "],0);\n"
+      << "solve maximize obj;\n";
+    std::set<long long> feasible;
+    for (long long mask = 0; mask < (1LL << n); ++mask) {
+      bool fits = true;
+      long long profit = 0;
+      for (int i = 0; i < m && fits; ++i) {
+        long long load = 0;
+        for (int j = 0; j < n; ++j) load += (mask >> j & 1) * w[i * n + j];
+        fits = load <= b[i];
+      }
+      for (int j = 0; j < n; ++j) profit += (mask >> j & 1) * p[j];
+      if (fits) feasible.insert(profit);
+    }
+
+    twinsieve::fzn::installPosters();
+    twinsieve::fzn::deferRowPosting(true);
+    FlatZinc::Printer printer;
+    Rnd rnd(1);
+    std::istringstream in(o.str());
+    std::ostringstream err;
+    FlatZinc::FlatZincSpace* fg = FlatZinc::parse(in, printer, err, nullptr, rnd);
+    ASSERT_TRUE(fg) << err.str();
+    const twinsieve::fzn::KnapsackCounts counts =
+        twinsieve::fzn::findAndPost(*fg, true, true, true, true);
+    delete fg;
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + o.str());
+    ASSERT_EQ(counts.foundMulti, 1);
+    EXPECT_EQ(counts.mkpFirstSolution, 1);
+    EXPECT_EQ(counts.mkpLnsRounds, defaults.lnsRounds);
+    EXPECT_EQ(counts.mkpLnsFree, defaults.lnsFree);
+    EXPECT_EQ(counts.mkpLnsNodes, defaults.lnsNodes);
+    EXPECT_GE(counts.mkpLnsExplored, 0);
+    EXPECT_TRUE(feasible.count(counts.mkpFirstProfit)) << counts.mkpFirstProfit;
+  }
+}
+#endif
 
 }  // namespace

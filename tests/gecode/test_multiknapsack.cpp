@@ -473,6 +473,59 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
 }
 #endif
 
+// The first solution's statistics: the profit of a feasible point (one of
+// the enumeration's), after the local search at least the greedy's and at
+// most the optimum, and no local-search nodes without rounds.
+struct PostOnly : public Space {
+  PostOnly() = default;
+  PostOnly(PostOnly& o) : Space(o) {}
+  Space* copy() override { return new PostOnly(*this); }
+};
+
+TEST(Multiknapsack, FirstSolutionStatisticsAreAFeasibleProfit) {
+  int found = 0;
+  const std::vector<MultiknapsackOptions> budgets = [] {
+    MultiknapsackOptions none, small, wide;
+    none.lnsRounds = 0;
+    small.lnsRounds = 3, small.lnsFree = 4, small.lnsNodes = 20;
+    return std::vector<MultiknapsackOptions>{none, small, wide};
+  }();
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+    std::mt19937_64 rng(seed * 7919);
+    const Instance in = randomInstance(rng, 14);
+    std::set<long long> profits;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask)
+      if (feasible(in, mask)) profits.insert(profitOf(in, mask));
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    for (std::size_t k = 0; k < budgets.size(); ++k) {
+      SCOPED_TRACE("budget " + std::to_string(k));
+      PostOnly* home = new PostOnly();
+      BoolVarArray x(*home, static_cast<int>(in.n), 0, 1);
+      long long lo = 0, hi = 0;
+      for (long long v : in.p) (v < 0 ? lo : hi) += v;
+      IntVar profit(*home, static_cast<int>(lo), static_cast<int>(hi));
+      twinsieve::MultiknapsackStatistics stats;
+      MultiknapsackOptions options = budgets[k];
+      options.firstSolution = true;
+      options.statistics = &stats;
+      twinsieve::multiknapsack(*home, args(in.p), args(in.w), args(in.b), x, profit, options);
+      if (stats.found) {
+        ++found;
+        EXPECT_TRUE(profits.count(stats.greedy)) << stats.greedy;
+        EXPECT_TRUE(profits.count(stats.first)) << stats.first;
+        EXPECT_GE(stats.first, stats.greedy);
+        EXPECT_GE(stats.lnsNodes, 0);
+        if (options.lnsRounds == 0) {
+          EXPECT_EQ(stats.lnsNodes, 0);
+          EXPECT_EQ(stats.first, stats.greedy);
+        }
+      }
+      delete home;
+    }
+  }
+  EXPECT_GT(found, 200);  // of 360: the greedy finds most of them a point
+}
+
 // --- counts of items and their rows --------------------------------------
 
 // For every count k: the row for sum x = k holds at every feasible 0/1 point
