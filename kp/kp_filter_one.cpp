@@ -286,7 +286,8 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         j = count;  // nothing is left for the trees
         break;
       }
-      const Ratio ej = efficiencyOf(profitOf[j], weightOf[j], noBand);
+      // Every free weight is below 10^8 here: no band.
+      const Ratio ej = efficiencyOf(profitOf[j], weightOf[j], true);
       const bool weighted = weightOf[j] > 0;
       if (atEdge) {
         if (!weighted || !affordableFor(ej, profitSum[1], weightSum[1])) {
