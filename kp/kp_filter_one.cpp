@@ -430,5 +430,5 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   return (oc + zc) - start;
 }
 
-long long kppaths::oneFilterScanLimit = 1024;
+long long kppaths::oneFilterScanLimit = 256;
 long long kppaths::oneFilterScanShare = 2;
