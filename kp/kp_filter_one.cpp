@@ -10,6 +10,7 @@
 
 #include "kp/kp.h"
 #include "kp/kp_exact.h"
+#include "kp/kp_paths.h"
 
 namespace {
 
@@ -183,10 +184,164 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   const bool small = kpexact::smallOperands(profitSum[1], weightSum[1], T, C);
   const bool noBand = maxWeightP[1] < 100000000;
 
+  // What candidate j learns once the pointer stops: at the right edge,
+  // everything behind the pointer fits once j is left out and what is left is
+  // the free profit of all other positive items (through-sums PA, WA); at a
+  // leaf k, the relaxation without j takes the items ahead of k (free sums
+  // pb, wb) and fills the rest at k's efficiency. Either lists j or raises
+  // the limit that later candidates must be heavier than.
+  auto judgeAtEdge = [&](long long j, long long PA, long long WA) __attribute__((always_inline)) {
+    if (PA - profitOf[j] < T) {
+      listMustBeOne(*this, j, ones, zeros, oc, zc);
+    } else {
+      const i128 X = static_cast<i128>(WA) - C;
+      // An excess beyond the 64-bit range (a capacity far below 0) is no
+      // limit to skip by.
+      if (X <= static_cast<i128>(LLONG_MAX)) scanLimit = std::max(scanLimit, static_cast<long long>(X));
+      scanLimit = std::max(scanLimit, weightOf[j]);
+    }
+  };
+  auto judgeAtLeaf = [&](long long j, long long k, long long pb, long long wb)
+                         __attribute__((always_inline)) {
+    const long long Pj = profitOf[j];
+    const long long Wj = weightOf[j];
+    const Ratio ek = efficiencyOf(profitOf[k], weightOf[k], noBand);
+    // Without j, the items ahead of k and at most C - wb + Wj of capacity
+    // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
+    // That bound on the relaxation without j holds at a free leaf of
+    // positive weight; a fixed or weightless leaf (efficiency 2^62) gives
+    // none, and j is listed there only when no completion respects the
+    // capacity at all.
+    // The stored 2^62 of a leaf without efficiency is no small operand.
+    const bool listed =
+        ek.exact ? (small ? kpexact::aboveSmall(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band)
+                          : kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band))
+                 : C < 0 && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
+    if (listed) {
+      listMustBeOne(*this, j, ones, zeros, oc, zc);
+      return;
+    }
+    scanLimit = std::max(scanLimit, Wj);
+    if (Wj <= 0) return;
+    const double ejd = freeEfficiency[j];
+    const double ekd = freeEfficiency[k];
+    const double left = differenceAsDouble(C, wb);
+    const double numerator = static_cast<double>(pb) + left * ejd - static_cast<double>(T);
+    const double denominator = ejd - ekd;
+    if (denominator == 0.0) {
+      // Equal efficiencies: no weight limit follows; from here on every
+      // position is a candidate.
+      if (numerator > 0.0) scanLimit = LLONG_MIN;
+    } else {
+      const double x = numerator / denominator - left + tolerance;
+      // Only a limit that is a real number within range is applied; a
+      // limit beyond the range would skip every later item on the
+      // strength of a quotient that is no longer meaningful. The floor
+      // of x is in range exactly when x is.
+      if (x >= -9223372036854775808.0 && x < 9223372036854775808.0)
+        scanLimit = std::max(scanLimit, floorOf(x));
+    }
+  };
+  // A block end with through-sums (P, W) is affordable for j when taking
+  // everything up to it and giving up W - C units of j's weight at j's
+  // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
+  // The test also runs for a weightless j, whose stored 2^62 is no small operand.
+  auto affordableFor = [&](const Ratio& ej, long long P, long long W)
+                           __attribute__((always_inline)) {
+    return small && ej.exact ? kpexact::atLeastSmall(P, T, ej.den, ej.band, W, C, ej.num)
+                             : kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
+  };
+
   // The pointer: a node and the free sums ahead of its block.
   long long node = criticalNode;
   long long pbc = savedProfit;
   long long wbc = savedWeight;
+
+  // The scan. When every free profit and weight is below 2^25, two free
+  // positions in efficiency order have exact ratios in the same order: were
+  // a later one's the larger, the two would differ by more than 2^-50 of
+  // their size and could not have rounded to one double. Behind a weighted
+  // candidate j each free position then adds p * den - w * num <= 0 to the
+  // affordability margin, so the margin only falls along the order, and the
+  // trees' ascent and descent stop at the first position whose prefix is no
+  // longer affordable: the scan steps to it position by position. It also
+  // only rises from one candidate to the next (behind the critical item the
+  // excess weight is positive and the candidates' efficiencies fall), so
+  // once the pointer has reached the right edge it stays there. The one
+  // move the scan does not make is the descent from the right edge's node
+  // (a weightless candidate there, or a margin that fell after all): the
+  // trees take over from that candidate on, at the node and sums they would
+  // hold. The candidates are the positions heavier than the running limit,
+  // as the candidate walk finds them on the Max Weight P tree.
+  constexpr long long orderExactLimit = 1LL << 25;
+  if (positiveCount <= kppaths::oneFilterScanLimit && profitSum[1] < orderExactLimit &&
+      weightSum[1] < orderExactLimit &&
+      (kppaths::oneFilterScanShare == 0 || weightSum[1] * kppaths::oneFilterScanShare >= mostLoad)) {
+    const long long count = positiveCount;
+    long long k = critical;  // the pointer's leaf while it is not at the edge
+    bool atEdge = false;
+    while (j <= critical) {
+      if (j == stop) {
+        filterStop = -1;
+        j = count;  // nothing is left for the trees
+        break;
+      }
+      // Every free weight is below 10^8 here: no band.
+      const Ratio ej = efficiencyOf(profitOf[j], weightOf[j], true);
+      const bool weighted = weightOf[j] > 0;
+      if (atEdge) {
+        if (!weighted || !affordableFor(ej, profitSum[1], weightSum[1])) {
+          // The trees descend from the edge's node, the free sums ahead of
+          // its block being the roots' less its own.
+          pbc = profitSum[1] - profitSum[node];
+          wbc = weightSum[1] - weightSum[node];
+          walk.cursor = F + j;
+          break;
+        }
+        ++examined;
+        judgeAtEdge(j, profitSum[1], weightSum[1]);
+      } else {
+        ++examined;
+        bool edge = false;
+        long long PA = 0, WA = 0;
+        if (weighted) {
+          PA = pbc + profitOf[k];
+          WA = wbc + weightOf[k];
+          if (affordableFor(ej, PA, WA)) {
+            long long m = k + 1;
+            for (; m < count; ++m) {
+              const long long PA2 = PA + profitOf[m];
+              const long long WA2 = WA + weightOf[m];
+              if (!affordableFor(ej, PA2, WA2)) break;
+              PA = PA2;
+              WA = WA2;
+            }
+            if (m == count) {
+              edge = true;
+            } else {
+              k = m;
+              pbc = PA;
+              wbc = WA;
+            }
+          }
+        }
+        if (edge) {
+          // The ascent from k's leaf stops at the first node of the right edge.
+          atEdge = true;
+          node = F + k;
+          while (border[node] != 1) node /= 2;
+          judgeAtEdge(j, PA, WA);
+        } else {
+          node = F + k;
+          judgeAtLeaf(j, k, pbc, wbc);
+        }
+      }
+      do {
+        ++j;
+      } while (j <= critical && weightOf[j] <= scanLimit);
+    }
+  }
+
   while (j <= critical) {
     if (j == stop) {
       filterStop = -1;
@@ -194,25 +349,15 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     }
     ++examined;
 
-    const long long Pj = profitOf[j];
     const long long Wj = weightOf[j];
-    const Ratio ej = efficiencyOf(Pj, Wj, noBand);
-    // A block end with through-sums (P, W) is affordable for j when taking
-    // everything up to it and giving up W - C units of j's weight at j's
-    // efficiency still reaches T: (P - T) + 1e-8 >= (W - C) * ej.
-    // The descent also runs for a weightless j, whose stored 2^62 is no small operand.
-    const bool smallJ = small && ej.exact;
-    auto affordable = [&](long long P, long long W) {
-      return smallJ ? kpexact::atLeastSmall(P, T, ej.den, ej.band, W, C, ej.num)
-                    : kpexact::atLeast(P, T, ej.den, ej.band, W, C, ej.num);
-    };
+    const Ratio ej = efficiencyOf(profitOf[j], Wj, noBand);
+    auto affordable = [&](long long P, long long W) { return affordableFor(ej, P, W); };
 
     bool rightEdge = false;
     long long PA = 0, WA = 0;  // through-sums of the pointer node at the right edge
     // An integral weight passes the test against doubleAccuracy exactly when
     // it is at least 1.
-    const bool weighted = Wj > 0;
-    if (weighted) {
+    if (Wj > 0) {
       long long c = node;
       PA = pbc + profitSum[c];
       WA = wbc + weightSum[c];
@@ -247,17 +392,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     }
 
     if (rightEdge) {
-      // Everything behind the pointer fits once j is left out; what is left
-      // is the free profit of all other positive items.
-      if (PA - Pj < T) {
-        listMustBeOne(*this, j, ones, zeros, oc, zc);
-      } else {
-        const i128 X = static_cast<i128>(WA) - C;
-        // An excess beyond the 64-bit range (a capacity far below 0) is no
-        // limit to skip by.
-        if (X <= static_cast<i128>(LLONG_MAX)) scanLimit = std::max(scanLimit, static_cast<long long>(X));
-        scanLimit = std::max(scanLimit, Wj);
-      }
+      judgeAtEdge(j, PA, WA);
     } else {
       long long v = node;
       int h = heightOf(v, F);
@@ -280,44 +415,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       node = v;
       pbc = pb;
       wbc = wb;
-      const long long k = v - F;
-      const Ratio ek = efficiencyOf(profitOf[k], weightOf[k], noBand);
-      // Without j, the items ahead of k and at most C - wb + Wj of capacity
-      // filled at efficiency ek or less: (T - pb + Pj) - 1e-8 > (C - wb + Wj) * ek.
-      // That bound on the relaxation without j holds at a free leaf of
-      // positive weight; a fixed or weightless leaf (efficiency 2^62) gives
-      // none, and j is listed there only when no completion respects the
-      // capacity at all.
-      // The stored 2^62 of a leaf without efficiency is no small operand.
-      const bool listed =
-          ek.exact ? (small ? kpexact::aboveSmall(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band)
-                            : kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band))
-                   : C < 0 && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
-      if (listed) {
-        listMustBeOne(*this, j, ones, zeros, oc, zc);
-      } else {
-        scanLimit = std::max(scanLimit, Wj);
-        if (weighted) {
-          const double ejd = freeEfficiency[j];
-          const double ekd = freeEfficiency[k];
-          const double left = differenceAsDouble(C, wb);
-          const double numerator = static_cast<double>(pb) + left * ejd - static_cast<double>(T);
-          const double denominator = ejd - ekd;
-          if (denominator == 0.0) {
-            // Equal efficiencies: no weight limit follows; from here on every
-            // position is a candidate.
-            if (numerator > 0.0) scanLimit = LLONG_MIN;
-          } else {
-            const double x = numerator / denominator - left + tolerance;
-            // Only a limit that is a real number within range is applied; a
-            // limit beyond the range would skip every later item on the
-            // strength of a quotient that is no longer meaningful. The floor
-            // of x is in range exactly when x is.
-            if (x >= -9223372036854775808.0 && x < 9223372036854775808.0)
-              scanLimit = std::max(scanLimit, floorOf(x));
-          }
-        }
-      }
+      judgeAtLeaf(j, v - F, pb, wb);
     }
     j = walk.next(scanLimit);
   }
@@ -331,3 +429,6 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   weightBeforeCritical = savedWeight;
   return (oc + zc) - start;
 }
+
+long long kppaths::oneFilterScanLimit = 256;
+long long kppaths::oneFilterScanShare = 2;

@@ -14,7 +14,11 @@
 //   - a short request, whose leaves are each carried to the root at once,
 //     against the same request padded with repeats of its last entry (which
 //     change nothing) past the short length, so that its leaves are set
-//     first and the nodes above them recomputed after (walk, queue, sweep).
+//     first and the nodes above them recomputed after (walk, queue, sweep);
+//   - the one filter's scan of the positions against its walk of the trees:
+//     twins take the same requests, one filters with the scan, the other with
+//     the trees, and every result is compared with the counts and the record
+//     the filters leave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 
 #include "kp/kp.h"
 #include "kp/kp_exact.h"
+#include "kp/kp_paths.h"
 #include "twinsieve/twinsieve.h"
 
 namespace {
@@ -127,6 +132,15 @@ struct Instance {
   ll capacity = 0, threshold = 0;
 };
 
+// Capacity half the positive weight, threshold about half the positive profit.
+void setHalfLimits(Instance& in, std::mt19937_64& rng) {
+  ll sw = 0, sp = 0;
+  for (size_t i = 0; i < in.w.size(); ++i)
+    sw += std::max<ll>(0, in.w[i]), sp += std::max<ll>(0, in.p[i]);
+  in.capacity = sw / 2;
+  in.threshold = sp / 2 + static_cast<ll>(rng() % 5) - 2;
+}
+
 Instance randomInstance(std::mt19937_64& rng) {
   Instance in;
   const ll sizes[] = {1, 2, 3, 7, 16, 33, 100, 130, 257};
@@ -141,10 +155,7 @@ Instance randomInstance(std::mt19937_64& rng) {
     in.w.push_back(w);
     in.p.push_back(p);
   }
-  ll sw = 0, sp = 0;
-  for (ll i = 0; i < n; ++i) sw += std::max<ll>(0, in.w[i]), sp += std::max<ll>(0, in.p[i]);
-  in.capacity = sw / 2;
-  in.threshold = sp / 2 + static_cast<ll>(rng() % 5) - 2;
+  setHalfLimits(in, rng);
   return in;
 }
 
@@ -351,6 +362,13 @@ TEST(KpPaths, ShortRequestsAndPaddedRequestsAgree) {
   }
 }
 
+// The first count entries of a list, sorted: a listing's order may vary.
+std::vector<ll> sortedPrefix(std::vector<ll> v, ll count) {
+  v.resize(static_cast<size_t>(count));
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 // The same through the propagator, with diving requests that apply its
 // findings: both sides of a pair take the same paths.
 TEST(KpPaths, PropagatorWholeAndSingleEntryRequestsAgree) {
@@ -376,18 +394,197 @@ TEST(KpPaths, PropagatorWholeAndSingleEntryRequestsAgree) {
       const unsigned char reportOnly = static_cast<unsigned char>(rng() % 2);
       ASSERT_EQ(whole.filter(o1.data(), z1.data(), oc1, zc1, reportOnly),
                 single.filter(o2.data(), z2.data(), oc2, zc2, reportOnly));
-      o1.resize(static_cast<size_t>(oc1));
-      z1.resize(static_cast<size_t>(zc1));
-      o2.resize(static_cast<size_t>(oc2));
-      z2.resize(static_cast<size_t>(zc2));
-      std::sort(o1.begin(), o1.end());
-      std::sort(z1.begin(), z1.end());
-      std::sort(o2.begin(), o2.end());
-      std::sort(z2.begin(), z2.end());
-      ASSERT_EQ(o1, o2);
-      ASSERT_EQ(z1, z2);
+      ASSERT_EQ(sortedPrefix(o1, oc1), sortedPrefix(o2, oc2));
+      ASSERT_EQ(sortedPrefix(z1, zc1), sortedPrefix(z2, zc2));
       expectTreesConsistent(*whole.primarySub);
       expectTreesConsistent(*whole.complementSub);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Sets the one filter's path for the calls made while it lives: the scan
+// whenever the values allow it (whatever is free), or the trees.
+class OnePath {
+ public:
+  explicit OnePath(bool scan)
+      : limit(kppaths::oneFilterScanLimit), share(kppaths::oneFilterScanShare) {
+    kppaths::oneFilterScanLimit = scan ? LLONG_MAX : 0;
+    kppaths::oneFilterScanShare = 0;
+  }
+  ~OnePath() {
+    kppaths::oneFilterScanLimit = limit;
+    kppaths::oneFilterScanShare = share;
+  }
+  OnePath(const OnePath&) = delete;
+  OnePath& operator=(const OnePath&) = delete;
+
+ private:
+  ll limit, share;
+};
+
+Findings filterOn(KPSUB& s, ll n, bool scan) {
+  const OnePath path(scan);
+  return filterOf(s, n);
+}
+
+// Instances for the two paths: those of the other tests, and small values
+// (the scan's case) of up to a thousand items, with weightless items, items
+// of equal efficiency and signed items mixed in by turns.
+Instance scanInstance(std::mt19937_64& rng, std::uint64_t seed) {
+  if (seed % 3 == 0) return randomInstance(rng);
+  Instance in;
+  const ll sizes[] = {5, 40, 100, 300, 1000};
+  const ll n = sizes[rng() % 5];
+  const ll R = seed % 2 == 0 ? 30 : 1000;
+  for (ll i = 0; i < n; ++i) {
+    ll w = static_cast<ll>(rng() % static_cast<std::uint64_t>(R)) + 1;
+    ll p = static_cast<ll>(rng() % static_cast<std::uint64_t>(R)) + 1;
+    switch (rng() % 16) {
+      case 0:
+        w = 0;  // weightless
+        break;
+      case 1:
+        p = 2 * w;  // one efficiency shared by many items
+        break;
+      case 2:
+        if (seed % 4 == 1) w = -w;  // complemented
+        break;
+      case 3:
+        if (seed % 4 == 1) p = -p;  // non-positive
+        break;
+      default:
+        break;
+    }
+    in.w.push_back(w);
+    in.p.push_back(p);
+  }
+  setHalfLimits(in, rng);
+  return in;
+}
+
+// A search's requests: fix a few free items, release some of the last
+// fixings, move the limits now and then; the scan twin and the tree twin
+// must hold the same record and give the same results after each.
+void driveScanAndTrees(const Instance& in, unsigned char side, int requests,
+                       std::mt19937_64& rng) {
+  const ll n = static_cast<ll>(in.w.size());
+  KPSUB scan(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  KPSUB trees(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+  std::vector<ll> stack, order(static_cast<size_t>(n));
+  for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), rng);
+  for (int request = 0; request < requests; ++request) {
+    std::vector<ll> items;
+    std::vector<unsigned char> codes;
+    const ll depth = static_cast<ll>(stack.size());
+    if (depth > 0 && (rng() % 3 == 0 || depth + 1 >= n)) {
+      const ll k = std::min<ll>(depth, 1 + static_cast<ll>(rng() % 3));
+      for (ll e = 0; e < k; ++e) {
+        items.push_back(stack.back());
+        codes.push_back(255);
+        stack.pop_back();
+      }
+    } else {
+      const ll k = std::min<ll>(n - depth, 1 + static_cast<ll>(rng() % 4));
+      for (ll e = 0; e < k; ++e) {
+        const ll item = order[static_cast<size_t>(depth + e)];
+        items.push_back(item);
+        codes.push_back(static_cast<unsigned char>(rng() % 2));
+      }
+      for (ll item : items) stack.push_back(item);
+    }
+    // Releases undo the latest fixings: the order's front stays the fixed part.
+    if (codes.front() == 255) {
+      std::vector<ll> rest(order.begin() + static_cast<long>(stack.size()), order.end());
+      std::shuffle(rest.begin(), rest.end(), rng);
+      std::copy(rest.begin(), rest.end(), order.begin() + static_cast<long>(stack.size()));
+    }
+    const ll count = static_cast<ll>(items.size());
+    ASSERT_TRUE(scan.update(items.data(), count, codes.data(), 0));
+    ASSERT_TRUE(trees.update(items.data(), count, codes.data(), 0));
+    if (rng() % 6 == 0) {
+      const ll t = in.threshold + static_cast<ll>(rng() % 41) - 20;
+      scan.setNewThreshold(t);
+      trees.setNewThreshold(t);
+    }
+    if (rng() % 9 == 0) {
+      const ll c = in.capacity + static_cast<ll>(rng() % 41) - 20;
+      scan.setNewCapacity(c);
+      trees.setNewCapacity(c);
+    }
+    ASSERT_EQ(scan.boundBelowThreshold(), trees.boundBelowThreshold());
+    ASSERT_EQ(scan.getUpperBoundFloor(), trees.getUpperBoundFloor());
+    // A stop item as the other side of a pair hands it on, now and then.
+    const ll stop = rng() % 4 == 0 ? static_cast<ll>(rng() % static_cast<std::uint64_t>(n)) : -1;
+    scan.setFilterStop(stop);
+    trees.setFilterStop(stop);
+    const Findings fs = filterOn(scan, n, true), ft = filterOn(trees, n, false);
+    ASSERT_EQ(fs.result, ft.result) << "request " << request;
+    ASSERT_EQ(fs.ones, ft.ones) << "request " << request;
+    ASSERT_EQ(fs.zeros, ft.zeros) << "request " << request;
+    ASSERT_EQ(scan.examinedCount, trees.examinedCount) << "request " << request;
+    ASSERT_EQ(scan.filterStop, trees.filterStop);
+    ASSERT_EQ(scan.oneFilterCursor, trees.oneFilterCursor);
+    ASSERT_EQ(scan.filterNode, trees.filterNode);
+    ASSERT_EQ(scan.profitBeforeCritical, trees.profitBeforeCritical);
+    ASSERT_EQ(scan.weightBeforeCritical, trees.weightBeforeCritical);
+    expectSameRecord(scan, trees);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(KpPaths, OneFilterScanAndTreeWalkAgree) {
+  for (std::uint64_t seed = 1; seed <= 240; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 4099);
+    const Instance in = scanInstance(rng, seed);
+    driveScanAndTrees(in, static_cast<unsigned char>(seed & 1), 200, rng);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The same through the propagator with diving requests that apply the
+// findings, both subproblems of each twin on one path.
+TEST(KpPaths, PropagatorScanAndTreeWalkAgree) {
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 8191);
+    const Instance in = scanInstance(rng, seed);
+    const ll n = static_cast<ll>(in.w.size());
+    Twinsieve scan(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
+    Twinsieve trees(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
+    std::vector<ll> order(static_cast<size_t>(n));
+    for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    for (int request = 0; request < 100; ++request) {
+      const ll count = std::min<ll>(n, 1 + static_cast<ll>(rng() % 3));
+      requestBoth(scan, trees, order, count, rng);
+      if (HasFatalFailure()) return;
+      if (rng() % 5 == 0) {
+        const ll t = in.threshold + static_cast<ll>(rng() % 41) - 20;
+        scan.setNewThreshold(t);
+        trees.setNewThreshold(t);
+      }
+      std::vector<ll> o1(static_cast<size_t>(2 * n) + 1), z1(o1.size()), o2(o1.size()), z2(o1.size());
+      ll oc1 = 0, zc1 = 0, oc2 = 0, zc2 = 0;
+      const unsigned char reportOnly = static_cast<unsigned char>(rng() % 2);
+      ll r1, r2;
+      {
+        const OnePath path(true);
+        r1 = scan.filter(o1.data(), z1.data(), oc1, zc1, reportOnly);
+      }
+      {
+        const OnePath path(false);
+        r2 = trees.filter(o2.data(), z2.data(), oc2, zc2, reportOnly);
+      }
+      ASSERT_EQ(r1, r2) << "request " << request;
+      ASSERT_EQ(scan.examinedCount, trees.examinedCount);
+      ASSERT_EQ(sortedPrefix(o1, oc1), sortedPrefix(o2, oc2));
+      ASSERT_EQ(sortedPrefix(z1, zc1), sortedPrefix(z2, zc2));
+      expectSameRecord(*scan.primarySub, *trees.primarySub);
+      expectSameRecord(*scan.complementSub, *trees.complementSub);
+      ASSERT_EQ(scan.getUpperBoundProfitFloor(), trees.getUpperBoundProfitFloor());
+      ASSERT_EQ(scan.getLowerBoundWeightCeil(), trees.getLowerBoundWeightCeil());
       if (HasFatalFailure()) return;
     }
   }
