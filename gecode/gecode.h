@@ -191,8 +191,8 @@ struct MultiknapsackOptions {
   // k, the surrogate row of the LP with sum x = k is posted for the subtree.
   // Posts a brancher, which branches before those posted after this call.
   bool cardinality = false;
-  // Before the search: a near-optimal solution (greedy by multiknapsackOrder,
-  // then local search), and a brancher whose first alternative is that
+  // Before the search: a near-optimal solution (greedy by multiknapsackOrder
+  // and from the most promising counts of items, then local search), and a brancher whose first alternative is that
   // solution and whose second asks profit > its value, so that a
   // branch-and-bound search reports it first and prunes against it from the
   // start. Only for a search that maximises profit: the second alternative

@@ -22,11 +22,13 @@ class Point {
   std::vector<int> x;
   std::vector<long long> load;
   long long value = 0;
+  long long taken = 0;
 
   void flip(long long j) {
     const long long s = x[j] ? -1 : 1;
     x[j] ^= 1;
     value += s * p_[j];
+    taken += s;
     for (long long i = 0; i < m_; ++i) load[i] += s * w_[i * n_ + j];
   }
   // Total excess of the rows over their capacities after flipping j (and k).
@@ -44,22 +46,74 @@ class Point {
 };
 
 // Takes every free item, in order, that keeps the rows and raises p x; drops
-// every taken one whose removal keeps the rows and raises p x.
+// every taken one whose removal keeps the rows and raises p x. At most
+// `most` items taken.
 void fill(Point& pt, const long long* lo, const long long* hi, const std::vector<int>& order,
-          long long skip) {
+          long long skip, long long most, long long skip2 = -1) {
   for (int j : order)
-    if (j != skip && lo[j] != hi[j] && pt.x[j] == 0 && pt.p_[j] > 0 && pt.excessAfter(j) == 0)
+    if (j != skip && j != skip2 && lo[j] != hi[j] && pt.x[j] == 0 && pt.p_[j] > 0 && pt.taken < most &&
+        pt.excessAfter(j) == 0)
       pt.flip(j);
   for (int j : order)
-    if (j != skip && lo[j] != hi[j] && pt.x[j] == 1 && pt.p_[j] < 0 && pt.excessAfter(j) == 0)
+    if (j != skip && j != skip2 && lo[j] != hi[j] && pt.x[j] == 1 && pt.p_[j] < 0 && pt.excessAfter(j) == 0)
       pt.flip(j);
+}
+
+// Local search; each accepted move raises p x, so it ends.
+void localSearch(Point& pt, const long long* lo, const long long* hi, const std::vector<int>& order,
+                 long long most, bool pairs) {
+  for (bool improved = true; improved;) {
+    improved = false;
+    // Drop one taken item, refill without it.
+    for (int j : order) {
+      if (lo[j] == hi[j] || pt.x[j] == 0) continue;
+      Point trial = pt;
+      trial.flip(j);
+      if (trial.excess() > 0) continue;
+      fill(trial, lo, hi, order, j, most);
+      if (trial.value > pt.value) {
+        pt = trial;
+        improved = true;
+      }
+    }
+    // Two taken items out, refill without them.
+    for (std::size_t a = 0; pairs && !improved && a < order.size(); ++a) {
+      const int j = order[a];
+      if (lo[j] == hi[j] || pt.x[j] == 0) continue;
+      for (std::size_t c = a + 1; c < order.size(); ++c) {
+        const int k = order[c];
+        if (lo[k] == hi[k] || pt.x[k] == 0) continue;
+        Point trial = pt;
+        trial.flip(j);
+        trial.flip(k);
+        if (trial.excess() > 0) continue;
+        fill(trial, lo, hi, order, j, most, k);
+        if (trial.value > pt.value) {
+          pt = trial;
+          improved = true;
+        }
+      }
+    }
+    // One item out, one in.
+    for (int j : order) {
+      if (lo[j] == hi[j] || pt.x[j] == 1) continue;
+      for (int k : order) {
+        if (lo[k] == hi[k] || pt.x[k] == 0 || pt.p_[j] <= pt.p_[k] || pt.excessAfter(j, k) > 0) continue;
+        pt.flip(j);
+        pt.flip(k);
+        fill(pt, lo, hi, order, -1, most);
+        improved = true;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
 
 MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long long* w,
                       const long long* b, const long long* lo, const long long* hi,
-                      const std::vector<int>& order) {
+                      const std::vector<int>& order, long long most) {
   MkpPoint out;
   Point pt(n, m, p, w, b);
   for (long long j = 0; j < n; ++j)
@@ -74,41 +128,27 @@ MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long l
         moved = true;
       }
   }
-  if (pt.excess() > 0) return out;
-  fill(pt, lo, hi, order, -1);
+  if (pt.excess() > 0 || pt.taken > most) return out;
+  fill(pt, lo, hi, order, -1, most);
 
-  // Local search; each accepted move raises p x, so it ends.
-  for (bool improved = true; improved;) {
-    improved = false;
-    // Drop one taken item, refill without it.
-    for (int j : order) {
-      if (lo[j] == hi[j] || pt.x[j] == 0) continue;
-      Point trial = pt;
-      trial.flip(j);
-      if (trial.excess() > 0) continue;
-      fill(trial, lo, hi, order, j);
-      if (trial.value > pt.value) {
-        pt = trial;
-        improved = true;
-      }
-    }
-    // One item out, one in.
-    for (int j : order) {
-      if (lo[j] == hi[j] || pt.x[j] == 1) continue;
-      for (int k : order) {
-        if (lo[k] == hi[k] || pt.x[k] == 0 || p[j] <= p[k] || pt.excessAfter(j, k) > 0) continue;
-        pt.flip(j);
-        pt.flip(k);
-        fill(pt, lo, hi, order, -1);
-        improved = true;
-        break;
-      }
-    }
-  }
+  localSearch(pt, lo, hi, order, most, false);
   out.found = true;
   out.x = pt.x;
   out.value = pt.value;
   return out;
+}
+
+void mkpPolish(long long n, long long m, const long long* p, const long long* w, const long long* b,
+               const long long* lo, const long long* hi, const std::vector<int>& order,
+               MkpPoint& point) {
+  if (!point.found) return;
+  Point pt(n, m, p, w, b);
+  for (long long j = 0; j < n; ++j)
+    if (point.x[j]) pt.flip(j);
+  localSearch(pt, lo, hi, order, LLONG_MAX, true);
+  if (pt.value <= point.value || pt.excess() > 0) return;
+  point.x = pt.x;
+  point.value = pt.value;
 }
 
 }  // namespace twinsieve

@@ -5,6 +5,7 @@
 #ifndef TWINSIEVE_GECODE_MKP_HEURISTIC_H
 #define TWINSIEVE_GECODE_MKP_HEURISTIC_H
 
+#include <climits>
 #include <vector>
 
 namespace twinsieve {
@@ -18,10 +19,17 @@ struct MkpPoint {
 // max p x s.t. W x <= b (m rows of n weights, row after row), lo <= x <= hi;
 // data of any sign. `order` lists the items, the most worth taking first
 // (multiknapsackOrder). Returns found = false when the greedy cannot reach
-// a feasible point (not a proof of infeasibility).
+// a feasible point (not a proof of infeasibility). With `most`, the point
+// holds at most that many items.
 MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long long* w,
                       const long long* b, const long long* lo, const long long* hi,
-                      const std::vector<int>& order);
+                      const std::vector<int>& order, long long most = LLONG_MAX);
+
+// The greedy's local search from a feasible point, with one more move (two
+// items out, refill without them); point changes only to a better one.
+void mkpPolish(long long n, long long m, const long long* p, const long long* w, const long long* b,
+               const long long* lo, const long long* hi, const std::vector<int>& order,
+               MkpPoint& point);
 
 // Large-neighbourhood search (mkp_lns.cpp): `rounds` times, every free item
 // but `free` random ones kept as in point, the rest searched with

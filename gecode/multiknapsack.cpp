@@ -109,6 +109,10 @@ class SurrogateRefresh : public Propagator {
   }
 };
 
+// How many counts of items, most promising first, the first solution's
+// greedy starts from besides its own.
+constexpr std::size_t kFirstSolutionCounts = 4;
+
 // The first solution's and the cardinality's branchers, in that order,
 // ahead of every brancher the caller posts after multiknapsack.
 void postSearch(Home home, const std::vector<long long>& p, const std::vector<long long>& w,
@@ -135,13 +139,33 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   // rounds of 30 items and 500 nodes, finds the optimum of three of six
   // Chu-Beasley 100x5 problems at a few per cent of their proof; 20 rounds
   // of 50 items and 1000 nodes one more, shrinking the proofs by a fifth.
+  const long long greedy = first.value;
   if (options.firstSolution && first.found) {
+    // The greedy again for the most promising counts an improving point can
+    // hold, each in the order of its own count's reduced costs and with at
+    // most that many items: the optimum's count is often not the LP's best.
+    // The best start is polished (two items out, refill) before the local
+    // search, and its result again when that search moved it.
+    const CardinalityPlan byCount = options.cardinality ? CardinalityPlan() : plan(first.value);
+    const CardinalityPlan& starts = options.cardinality ? counts : byCount;
+    for (std::size_t t = 0; t < std::min<std::size_t>(starts.order.size(), kFirstSolutionCounts); ++t) {
+      const int k = starts.order[t];
+      if (starts.rows[k].trivial) continue;
+      MkpPoint point = mkpHeuristic(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(),
+                                    reducedCostOrder(n, p.data(), starts.rows[k]), k);
+      if (point.found && point.value > first.value) first = std::move(point);
+    }
+    const auto polish = [&] {
+      mkpPolish(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first);
+    };
+    polish();
     const long long before = first.value;
     const long long lnsNodes =
         improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first,
                      options.lnsRounds, options.lnsFree, static_cast<unsigned long>(options.lnsNodes),
                      options.cardinality ? &counts : nullptr);
-    if (options.cardinality && first.value > before) counts = plan(first.value);
+    if (first.value > before) polish();
+    if (options.cardinality && first.value > greedy) counts = plan(first.value);
     if (options.statistics) *options.statistics = {true, before, first.value, lnsNodes};
   }
   const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();

@@ -21,6 +21,8 @@
 #include "bench/gen/mknap.h"
 #include "gecode/cardinality.h"
 #include "gecode/gecode.h"
+#include "gecode/item_order.h"
+#include "gecode/mkp_heuristic.h"
 #include "gecode/surrogate.h"
 #include "gecode/threshold_point.h"
 
@@ -88,6 +90,28 @@ long long profitOf(const Instance& in, std::uint64_t mask) {
   for (long long j = 0; j < in.n; ++j)
     if (mask >> j & 1) s += in.p[j];
   return s;
+}
+
+// Every eighth item fixed, at random.
+void randomBox(std::mt19937_64& rng, long long n, std::vector<long long>& lo, std::vector<long long>& hi) {
+  lo.assign(n, 0);
+  hi.assign(n, 1);
+  for (long long j = 0; j < n; ++j)
+    if (rng() % 8 == 0) lo[j] = hi[j] = static_cast<long long>(rng() % 2);
+}
+
+// The profits of the points of the box lo..hi that meet the rows.
+std::vector<long long> boxProfits(const Instance& in, const std::vector<long long>& lo,
+                                  const std::vector<long long>& hi) {
+  std::vector<long long> profits;
+  for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
+    bool inBox = true;
+    for (long long j = 0; j < in.n; ++j)
+      inBox = inBox && static_cast<long long>(mask >> j & 1) >= lo[j] &&
+              static_cast<long long>(mask >> j & 1) <= hi[j];
+    if (inBox && feasible(in, mask)) profits.push_back(profitOf(in, mask));
+  }
+  return profits;
 }
 
 std::string describe(const Instance& in) {
@@ -645,17 +669,9 @@ TEST(ThresholdPoint, PointsAreSolutionsAndFoundWhenTheyExist) {
   for (std::uint64_t seed = 1; seed <= 600; ++seed) {
     std::mt19937_64 rng(seed * 104729);
     const Instance in = randomInstance(rng, 16, 5);
-    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
-    for (long long j = 0; j < in.n; ++j)
-      if (rng() % 8 == 0) lo[j] = hi[j] = static_cast<long long>(rng() % 2);
-    std::vector<long long> profits;  // of the points of the box that meet the rows
-    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
-      bool inBox = true;
-      for (long long j = 0; j < in.n; ++j)
-        inBox = inBox && static_cast<long long>(mask >> j & 1) >= lo[j] &&
-                static_cast<long long>(mask >> j & 1) <= hi[j];
-      if (inBox && feasible(in, mask)) profits.push_back(profitOf(in, mask));
-    }
+    std::vector<long long> lo, hi;
+    randomBox(rng, in.n, lo, hi);
+    std::vector<long long> profits = boxProfits(in, lo, hi);
     std::sort(profits.begin(), profits.end());
     const long long best = profits.empty() ? 0 : profits.back();
     // The optimum, a profit some point has, one no point may have, above the
@@ -692,6 +708,53 @@ TEST(ThresholdPoint, PointsAreSolutionsAndFoundWhenTheyExist) {
       }
     }
   }
+}
+
+// The greedy with at most k items, and the polish of its point: points of
+// the box that meet the rows (checked against the data), with at most k
+// items, and the polish never lowers the profit nor leaves the box.
+TEST(MkpHeuristic, CappedGreedyAndPolishGiveFeasiblePoints) {
+  int found = 0, raised = 0;
+  for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+    std::mt19937_64 rng(seed * 15485863);
+    const Instance in = randomInstance(rng, 14, 5);
+    std::vector<long long> lo, hi;
+    randomBox(rng, in.n, lo, hi);
+    const std::vector<long long> profits = boxProfits(in, lo, hi);
+    const long long best = profits.empty() ? LLONG_MIN : *std::max_element(profits.begin(), profits.end());
+    const std::vector<int> order =
+        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    for (long long k : {LLONG_MAX, in.n / 2, 1LL, 0LL}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " k " + std::to_string(k) + "\n" + describe(in));
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
+                                                          in.b.data(), lo.data(), hi.data(), order, k);
+      for (int polished = 0; polished < 2 && point.found; ++polished) {
+        ASSERT_EQ(static_cast<long long>(point.x.size()), in.n);
+        std::uint64_t mask = 0;
+        long long taken = 0;
+        for (long long j = 0; j < in.n; ++j) {
+          ASSERT_GE(point.x[j], lo[j]);
+          ASSERT_LE(point.x[j], hi[j]);
+          if (point.x[j]) mask |= std::uint64_t(1) << j, ++taken;
+        }
+        ASSERT_TRUE(feasible(in, mask));
+        ASSERT_EQ(point.value, profitOf(in, mask));
+        ASSERT_LE(point.value, best);
+        if (polished == 0) {
+          ASSERT_LE(taken, k);
+          ++found;
+          const long long before = point.value;
+          twinsieve::mkpPolish(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
+                               hi.data(), order, point);
+          ASSERT_TRUE(point.found);
+          ASSERT_GE(point.value, before);
+          raised += point.value > before;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 800);  // of 1600
+  EXPECT_GT(raised, 0);
 }
 
 TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
