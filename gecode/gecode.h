@@ -153,9 +153,10 @@ long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>
 namespace twinsieve {
 
 // What multiknapsack's first solution found (MultiknapsackOptions::firstSolution):
-// whether the greedy found a point, its profit after the one-item moves
-// (greedy) and after the local search (first), and the nodes of the local
-// search's searches, which come on top of the main search's.
+// whether the greedy found a point, its profit before the local search
+// (greedy: the best of the greedy starts, one count each, after the item
+// moves) and after it (first), and the nodes of the local search's searches,
+// which come on top of the main search's.
 struct MultiknapsackStatistics {
   bool found = false;
   long long greedy = 0;
