@@ -60,6 +60,7 @@ using Clock = std::chrono::steady_clock;
 int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
 bool itemBranching = false;              // --count-order: the last variant's items by count
 int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants' node LP
+long long nodeExact = 0;                 // --node-exact BUDGET: the node LP's exact check
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
 twinsieve::MultiknapsackOptions lns;     // --lns ROUNDS:FREE:NODES: the first solution's local search
 
@@ -112,6 +113,7 @@ class Model : public Space {
       options.refreshStep = refreshStep;
       options.refreshCount = refreshCount;
       options.nodeLpStep = nodeLpStep;
+      options.nodeExactBudget = nodeExact;
     }
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
@@ -210,6 +212,7 @@ int main(int argc, char** argv) {
     else if (arg == "--count-order") itemBranching = true;
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
+    else if (arg == "--node-exact" && a + 1 < argc) nodeExact = std::atoll(argv[++a]);
     else if (arg == "--lns" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &lns.lnsRounds, &lns.lnsFree, &lns.lnsNodes) != 3) return 2;
     }
