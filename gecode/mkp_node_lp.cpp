@@ -71,6 +71,12 @@ struct Move {
 
 enum class Verdict { None, Found, Unknown };
 
+// After an exact check that runs out of its budget, the next on the path
+// waits for this many more assigned items: on the 100x5 and 100x10
+// Chu-Beasley problems 2 keeps nearly all of the cut (27,177 nodes against
+// 25,154 with every check) at a third less time in the checks.
+constexpr int kExactSkip = 2;
+
 // Whether some y of the free items has a'y <= room, meets the rows W x <= b
 // listed in `rows` and has profit >= the threshold, where y starts on the
 // sign pattern (weight `weight`, row activities `activity`, sum x `count`)
@@ -115,9 +121,9 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
   // (q + 1: it cannot exist).
   auto missing = [&](int next) {
     long long need = count < countLo ? countLo - count : count > countHi ? count - countHi : 0;
-    if (over == 0) return need;
-    for (int i = 0; i <= r; ++i) {
+    for (int i = 0, seen = 0; seen < over; ++i) {
       if (slack[i] >= 0) continue;
+      ++seen;
       const long long back = most[next * (r + 1) + i];
       if (back <= 0) return static_cast<long long>(q) + 1;
       need = std::max(need, (back - 1 - slack[i]) / back);
@@ -138,8 +144,12 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
   std::vector<int> taken;
   int next = 0;
   for (long long steps = 0;;) {
-    const long long need = next < q ? std::max<long long>(1, missing(next)) : 0;
-    if (next < q && next + need <= q && cost + cheapest[next + need] - cheapest[next] <= gap) {
+    bool extend = next < q && cost + moves[next].cost <= gap;
+    if (extend) {
+      const long long need = std::max<long long>(1, missing(next));
+      extend = next + need <= q && cost + cheapest[next + need] - cheapest[next] <= gap;
+    }
+    if (extend) {
       taken.push_back(next);
       cost += moves[next].cost;
       apply(next, 1);
@@ -165,6 +175,12 @@ class NodeLp : public Propagator {
   long long countLo, countHi;  // sum x within them: the rows of all 1 or all -1
   long long exactBudget;       // moves tried per exact check, 0: none
   SharedArray<int> checked;    // the rows the exact check tests, all but the count's
+  // The box (by its number of assigned items) and the profit floor of the
+  // last exact check on this path: the same again would find the same.
+  int checkedAssigned = -1, checkedFloor = 0;
+  // After a check that ran out of budget, the next waits for this many
+  // assigned items: the subtree must shrink before a check can finish.
+  int checkAt = 0;
   std::shared_ptr<const HeldRow> row;  // null until the first solve
 
   // Solves the LP on the node's box; false when its row proves the node
@@ -201,6 +217,7 @@ class NodeLp : public Propagator {
   NodeLp(Space& home, NodeLp& o)
       : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step),
         countLo(o.countLo), countHi(o.countHi), exactBudget(o.exactBudget), checked(o.checked),
+        checkedAssigned(o.checkedAssigned), checkedFloor(o.checkedFloor), checkAt(o.checkAt),
         row(o.row) {
     x.update(home, o.x);
     profit.update(home, o.profit);
@@ -230,9 +247,9 @@ class NodeLp : public Propagator {
     for (int j = 0; j < n; ++j) assigned += x[j].assigned();
     if (assigned == n) return home.ES_SUBSUMED(*this);
     // The held row first: the LP is solved only on a node it neither fails
-    // nor narrows.
+    // nor narrows (and the exact check waits for the LP's row).
     if (row) {
-      const ExecStatus held = filter(home);
+      const ExecStatus held = filter(home, assigned < nextAt ? assigned : -1);
       if (held != ES_FIX || assigned < nextAt) return held;
     } else if (assigned < nextAt) {
       return ES_FIX;
@@ -245,7 +262,7 @@ class NodeLp : public Propagator {
     const std::shared_ptr<const HeldRow> before = row;
     if (!solve(lo, hi)) return ES_FAILED;
     nextAt = assigned + step;
-    return row == before ? ES_FIX : filter(home);
+    return filter(home, assigned);
   }
 
  private:
@@ -255,7 +272,9 @@ class NodeLp : public Propagator {
   // and forcing y_j against the sign of its reduced cost d_j = p'_j - r a'_j
   // lowers L by |d_j|. r is the critical item's ratio (L is then the Dantzig
   // bound), kept as the fraction rn / rd; everything is scaled by rd.
-  ExecStatus filter(Space& home) {
+  // assigned >= 0: the number of assigned items, for the exact check at the
+  // fixpoint (-1: no check).
+  ExecStatus filter(Space& home, int assigned) {
     const int n = x.size();
     const long long* p = &data[0];
     const std::vector<long long>& a = row->a;
@@ -306,7 +325,11 @@ class NodeLp : public Propagator {
       fixed = true;
     }
     if (fixed) return ES_NOFIX;
-    if (exactBudget == 0) return ES_FIX;
+    if (exactBudget == 0 || assigned < checkAt ||
+        (assigned == checkedAssigned && profit.min() == checkedFloor))
+      return ES_FIX;
+    checkedAssigned = assigned;
+    checkedFloor = profit.min();
     // At the fixpoint every free item's move costs at most the gap: the
     // row and the count together, in integers, may still leave no point.
     std::vector<Move> moves;
@@ -334,6 +357,7 @@ class NodeLp : public Propagator {
     const Verdict v = improvingPoint(moves, bound - threshold, rn, static_cast<long long>(room), weight,
                                      count, countLo, countHi, n, w, w + static_cast<long long>(m) * n,
                                      rows, activity, exactBudget);
+    if (v == Verdict::Unknown) checkAt = assigned + kExactSkip;
     return v == Verdict::None ? ES_FAILED : ES_FIX;
   }
 };
