@@ -262,7 +262,8 @@ class NodeLp : public Propagator {
     const std::shared_ptr<const HeldRow> before = row;
     if (!solve(lo, hi)) return ES_FAILED;
     nextAt = assigned + step;
-    return filter(home, assigned);
+    // A trivial LP leaves the node without a row.
+    return row ? filter(home, assigned) : ES_FIX;
   }
 
  private:
