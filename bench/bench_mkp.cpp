@@ -15,7 +15,7 @@
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
-//             [--lns ROUNDS:FREE:NODES]
+//             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -25,7 +25,8 @@
 // assignments (MultiknapsackOptions::nodeLpStep; --refresh 0:0 leaves it
 // alone); --no-rows drops the per-row propagators from the surrogate variants;
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
-// (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes).
+// (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes); --node-exact BUDGET
+// the node LP's exact check (MultiknapsackOptions::nodeExactBudget, 0: off).
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
 // markdown table on the standard output; exits 1 when two proven optima
@@ -60,6 +61,7 @@ using Clock = std::chrono::steady_clock;
 int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
 bool itemBranching = false;              // --count-order: the last variant's items by count
 int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants' node LP
+long long nodeExact = twinsieve::MultiknapsackOptions().nodeExactBudget;  // --node-exact BUDGET
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
 twinsieve::MultiknapsackOptions lns;     // --lns ROUNDS:FREE:NODES: the first solution's local search
 
@@ -112,6 +114,7 @@ class Model : public Space {
       options.refreshStep = refreshStep;
       options.refreshCount = refreshCount;
       options.nodeLpStep = nodeLpStep;
+      options.nodeExactBudget = nodeExact;
     }
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
     else if (arg == "--count-order") itemBranching = true;
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
+    else if (arg == "--node-exact" && a + 1 < argc) nodeExact = std::atoll(argv[++a]);
     else if (arg == "--lns" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &lns.lnsRounds, &lns.lnsFree, &lns.lnsNodes) != 3) return 2;
     }
@@ -226,7 +230,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES]\n");
+                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET]\n");
       return 2;
     }
   }

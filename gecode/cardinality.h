@@ -40,6 +40,7 @@ struct CardinalityPlan {
   std::vector<int> order;         // kMin..kMax, most promising first
   int refreshStep = 0, refreshCount = 0;  // the LP with sum x = k solved again in the subtree
   int nodeLpStep = 0;  // and held by one propagator (postNodeLp)
+  long long nodeExactBudget = 0;  // its exact check of the row with sum x = k
 };
 
 // With `hasIncumbent`, only points with p x > incumbent count as improving:

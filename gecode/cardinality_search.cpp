@@ -95,7 +95,8 @@ class CardinalityPropagator : public Propagator {
         postSurrogateRefresh(home(*this), xa, IntVar(profit), shared->p, shared->w, b,
                              shared->plan.refreshStep, shared->plan.refreshCount);
       if (shared->plan.nodeLpStep > 0 && !home.failed())
-        postNodeLp(home(*this), xa, IntVar(profit), shared->p, shared->w, b, shared->plan.nodeLpStep);
+        postNodeLp(home(*this), xa, IntVar(profit), shared->p, shared->w, b, shared->plan.nodeLpStep,
+                   shared->plan.nodeExactBudget);
       if (home.failed()) return ES_FAILED;
     }
     return home.ES_SUBSUMED(*this);

@@ -185,6 +185,15 @@ struct MultiknapsackOptions {
   // margin (linear time per propagation). Posted with the surrogate, as the
   // refresh is; with cardinality, the LP with sum x = k once K = k.
   int nodeLpStep = 0;
+  // With nodeLpStep > 0 and nodeExactBudget > 0: where the held row neither
+  // fails a node nor fixes an item after the node's LP, the node is checked
+  // in integers: the sets of free items moved off the side of their reduced
+  // cost whose costs fit within the bound's margin are tried cheapest first,
+  // at most nodeExactBudget of them, and the node fails when none gives a 0/1
+  // point of the rows (and sum x = k, with cardinality) at profit >=
+  // profit.min. A check that runs out of budget decides nothing, and the next
+  // on the path waits for two more assigned items.
+  long long nodeExactBudget = 1000;
   // Post K = sum x and branch on it first: over the counts a solution better
   // than the best known one can hold (exact bounds from two LPs), the count of
   // the best LP bound first; each count whose exact bound cannot beat the

@@ -59,11 +59,128 @@ __int128 floorDiv(__int128 a, __int128 b) {  // b > 0
   return q;
 }
 
+// One free item of the held row seen from the Lagrangian's sign pattern:
+// what moving it off the side its reduced cost gives it costs (scaled by the
+// critical ratio's denominator) and changes in the row's weight; x[item]
+// goes up by `step` (+1 or -1).
+struct Move {
+  __int128 cost;
+  long long weight;
+  int item, step;
+};
+
+enum class Verdict { None, Found, Unknown };
+
+// After an exact check that runs out of its budget, the next on the path
+// waits for this many more assigned items: on the 100x5 and 100x10
+// Chu-Beasley problems 2 keeps nearly all of the cut (27,177 nodes against
+// 25,154 with every check) at a third less time in the checks.
+constexpr int kExactSkip = 2;
+
+// Whether some y of the free items has a'y <= room, meets the rows W x <= b
+// listed in `rows` and has profit >= the threshold, where y starts on the
+// sign pattern (weight `weight`, row activities `activity`, sum x `count`)
+// and each move taken adds its cost to the Lagrangian's loss. The profit of
+// y is exactly bound - loss - rn (room - a'y), so only sets of moves of total
+// cost <= gap can qualify: they are enumerated cheapest first, at most
+// `budget` of them (Unknown past that). Sets are cut off by the moves they
+// still need (each costing at least the next cheapest ones): to bring sum x
+// into countLo..countHi and each row under its limit.
+Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long long room,
+                       long long weight, long long count, long long countLo, long long countHi,
+                       long long n, const long long* w, const long long* b,
+                       const std::vector<int>& rows, std::vector<long long>& activity,
+                       long long budget) {
+  std::sort(moves.begin(), moves.end(), [](const Move& l, const Move& r) { return l.cost < r.cost; });
+  const int q = static_cast<int>(moves.size());
+  const int r = static_cast<int>(rows.size());
+  // slack[i] for rows[i], then the held row's; over: how many are negative.
+  std::vector<long long> slack(static_cast<std::size_t>(r + 1));
+  int over = 0;
+  for (int i = 0; i <= r; ++i) {
+    slack[i] = i < r ? b[rows[i]] - activity[rows[i]] : room - weight;
+    over += slack[i] < 0;
+  }
+  // change[t * (r + 1) + i]: what move t takes from slack i; most[...]: the
+  // largest that one move from t on gives back; cheapest[t]: the cost of
+  // the moves before t.
+  std::vector<long long> change(static_cast<std::size_t>(q * (r + 1)));
+  std::vector<long long> most(static_cast<std::size_t>((q + 1) * (r + 1)), 0);
+  std::vector<__int128> cheapest(static_cast<std::size_t>(q + 1), 0);
+  for (int t = q - 1; t >= 0; --t)
+    for (int i = 0; i <= r; ++i) {
+      const long long c = i < r ? moves[t].step * w[rows[i] * n + moves[t].item] : moves[t].weight;
+      change[t * (r + 1) + i] = c;
+      most[t * (r + 1) + i] = std::max(most[(t + 1) * (r + 1) + i], -c);
+    }
+  for (int t = 0; t < q; ++t) cheapest[t + 1] = cheapest[t] + moves[t].cost;
+  auto qualifies = [&](__int128 cost) {
+    return over == 0 && count >= countLo && count <= countHi && cost + rn * slack[r] <= gap;
+  };
+  // At least how many moves from `next` on a qualifying superset takes
+  // (q + 1: it cannot exist).
+  auto missing = [&](int next) {
+    long long need = count < countLo ? countLo - count : count > countHi ? count - countHi : 0;
+    for (int i = 0, seen = 0; seen < over; ++i) {
+      if (slack[i] >= 0) continue;
+      ++seen;
+      const long long back = most[next * (r + 1) + i];
+      if (back <= 0) return static_cast<long long>(q) + 1;
+      need = std::max(need, (back - 1 - slack[i]) / back);
+    }
+    return need;
+  };
+  auto apply = [&](int t, int sign) {
+    count += sign * moves[t].step;
+    const long long* c = &change[t * (r + 1)];
+    for (int i = 0; i <= r; ++i) {
+      const bool was = slack[i] < 0;
+      slack[i] -= sign * c[i];
+      over += (slack[i] < 0) - was;
+    }
+  };
+  __int128 cost = 0;
+  if (qualifies(cost)) return Verdict::Found;
+  std::vector<int> taken;
+  int next = 0;
+  for (long long steps = 0;;) {
+    bool extend = next < q && cost + moves[next].cost <= gap;
+    if (extend) {
+      const long long need = std::max<long long>(1, missing(next));
+      extend = next + need <= q && cost + cheapest[next + need] - cheapest[next] <= gap;
+    }
+    if (extend) {
+      taken.push_back(next);
+      cost += moves[next].cost;
+      apply(next, 1);
+      if (qualifies(cost)) return Verdict::Found;
+      if (++steps > budget) return Verdict::Unknown;
+      ++next;
+    } else {
+      if (taken.empty()) return Verdict::None;
+      const int t = taken.back();
+      taken.pop_back();
+      cost -= moves[t].cost;
+      apply(t, -1);
+      next = t + 1;
+    }
+  }
+}
+
 class NodeLp : public Propagator {
   ViewArray<Int::BoolView> x;
   Int::IntView profit;
   SharedArray<long long> data;  // p (n), then w (m * n), then b (m)
   int m, nextAt, step;
+  long long countLo, countHi;  // sum x within them: the rows of all 1 or all -1
+  long long exactBudget;       // moves tried per exact check, 0: none
+  SharedArray<int> checked;    // the rows the exact check tests, all but the count's
+  // The box (by its number of assigned items) and the profit floor of the
+  // last exact check on this path: the same again would find the same.
+  int checkedAssigned = -1, checkedFloor = 0;
+  // After a check that ran out of budget, the next waits for this many
+  // assigned items: the subtree must shrink before a check can finish.
+  int checkAt = 0;
   std::shared_ptr<const HeldRow> row;  // null until the first solve
 
   // Solves the LP on the node's box; false when its row proves the node
@@ -89,14 +206,19 @@ class NodeLp : public Propagator {
 
  public:
   NodeLp(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
-         const SharedArray<long long>& data0, int m0, int step0)
-      : Propagator(home), x(x0), profit(profit0), data(data0), m(m0), nextAt(0), step(step0) {
+         const SharedArray<long long>& data0, int m0, int step0, long long countLo0,
+         long long countHi0, long long exactBudget0, const SharedArray<int>& checked0)
+      : Propagator(home), x(x0), profit(profit0), data(data0), m(m0), nextAt(0), step(step0),
+        countLo(countLo0), countHi(countHi0), exactBudget(exactBudget0), checked(checked0) {
     x.subscribe(home, *this, Int::PC_BOOL_VAL);
     profit.subscribe(home, *this, Int::PC_INT_BND);
     home.notice(*this, AP_DISPOSE);
   }
   NodeLp(Space& home, NodeLp& o)
-      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), row(o.row) {
+      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step),
+        countLo(o.countLo), countHi(o.countHi), exactBudget(o.exactBudget), checked(o.checked),
+        checkedAssigned(o.checkedAssigned), checkedFloor(o.checkedFloor), checkAt(o.checkAt),
+        row(o.row) {
     x.update(home, o.x);
     profit.update(home, o.profit);
   }
@@ -114,6 +236,7 @@ class NodeLp : public Propagator {
     profit.cancel(home, *this, Int::PC_INT_BND);
     home.ignore(*this, AP_DISPOSE);
     data.~SharedArray<long long>();
+    checked.~SharedArray<int>();
     row.~shared_ptr<const HeldRow>();
     (void)Propagator::dispose(home);
     return sizeof(*this);
@@ -124,9 +247,9 @@ class NodeLp : public Propagator {
     for (int j = 0; j < n; ++j) assigned += x[j].assigned();
     if (assigned == n) return home.ES_SUBSUMED(*this);
     // The held row first: the LP is solved only on a node it neither fails
-    // nor narrows.
+    // nor narrows (and the exact check waits for the LP's row).
     if (row) {
-      const ExecStatus held = filter(home);
+      const ExecStatus held = filter(home, assigned < nextAt ? assigned : -1);
       if (held != ES_FIX || assigned < nextAt) return held;
     } else if (assigned < nextAt) {
       return ES_FIX;
@@ -139,7 +262,8 @@ class NodeLp : public Propagator {
     const std::shared_ptr<const HeldRow> before = row;
     if (!solve(lo, hi)) return ES_FAILED;
     nextAt = assigned + step;
-    return row == before ? ES_FIX : filter(home);
+    // A trivial LP leaves the node without a row.
+    return row ? filter(home, assigned) : ES_FIX;
   }
 
  private:
@@ -149,7 +273,9 @@ class NodeLp : public Propagator {
   // and forcing y_j against the sign of its reduced cost d_j = p'_j - r a'_j
   // lowers L by |d_j|. r is the critical item's ratio (L is then the Dantzig
   // bound), kept as the fraction rn / rd; everything is scaled by rd.
-  ExecStatus filter(Space& home) {
+  // assigned >= 0: the number of assigned items, for the exact check at the
+  // fixpoint (-1: no check).
+  ExecStatus filter(Space& home, int assigned) {
     const int n = x.size();
     const long long* p = &data[0];
     const std::vector<long long>& a = row->a;
@@ -199,7 +325,41 @@ class NodeLp : public Propagator {
       GECODE_ME_CHECK(x[j].eq(home, flip ? 1 - y : y));
       fixed = true;
     }
-    return fixed ? ES_NOFIX : ES_FIX;
+    if (fixed) return ES_NOFIX;
+    if (exactBudget == 0 || assigned < checkAt ||
+        (assigned == checkedAssigned && profit.min() == checkedFloor))
+      return ES_FIX;
+    checkedAssigned = assigned;
+    checkedFloor = profit.min();
+    // At the fixpoint every free item's move costs at most the gap: the
+    // row and the count together, in integers, may still leave no point.
+    std::vector<Move> moves;
+    long long weight = 0, count = 0;
+    const long long* w = p + n;
+    std::vector<long long> activity(static_cast<std::size_t>(m), 0);
+    for (int j = 0; j < n; ++j) {
+      int xj;
+      if (x[j].assigned()) {
+        xj = x[j].val();
+      } else {
+        const bool flip = a[j] < 0;
+        const long long aj = flip ? -a[j] : a[j];
+        const __int128 d = static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * aj;
+        const int y = d > 0 ? 1 : 0;
+        xj = flip ? 1 - y : y;
+        weight += y * aj;
+        moves.push_back({d > 0 ? d : -d, y ? -aj : aj, j, xj ? -1 : 1});
+      }
+      count += xj;
+      if (xj)
+        for (int c : checked) activity[c] += w[static_cast<long long>(c) * n + j];
+    }
+    const std::vector<int> rows(checked.begin(), checked.end());
+    const Verdict v = improvingPoint(moves, bound - threshold, rn, static_cast<long long>(room), weight,
+                                     count, countLo, countHi, n, w, w + static_cast<long long>(m) * n,
+                                     rows, activity, exactBudget);
+    if (v == Verdict::Unknown) checkAt = assigned + kExactSkip;
+    return v == Verdict::None ? ES_FAILED : ES_FIX;
   }
 };
 
@@ -215,10 +375,26 @@ SharedArray<long long> problemData(const std::vector<long long>& p, const std::v
 }
 
 void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, const std::vector<long long>& p,
-                const std::vector<long long>& w, const std::vector<long long>& b, int step) {
+                const std::vector<long long>& w, const std::vector<long long>& b, int step,
+                long long exactBudget) {
+  const long long n = x.size(), m = static_cast<long long>(b.size());
+  long long countLo = 0, countHi = n;
+  std::vector<int> checked;
+  for (long long i = 0; i < m; ++i) {
+    const long long* r = &w[static_cast<std::size_t>(i * n)];
+    const long long bi = b[static_cast<std::size_t>(i)];
+    if (n > 0 && (r[0] == 1 || r[0] == -1) && std::all_of(r, r + n, [&](long long v) { return v == r[0]; })) {
+      if (r[0] == 1) countHi = std::min(countHi, bi);
+      else countLo = std::max(countLo, -bi);
+    } else {
+      checked.push_back(static_cast<int>(i));
+    }
+  }
+  SharedArray<int> rows(static_cast<int>(checked.size()));
+  for (std::size_t i = 0; i < checked.size(); ++i) rows[static_cast<int>(i)] = checked[i];
   ViewArray<Int::BoolView> xv(home, x);
   (void)new (home) NodeLp(home, xv, Int::IntView(profit), problemData(p, w, b),
-                          static_cast<int>(b.size()), step);
+                          static_cast<int>(m), step, countLo, countHi, exactBudget, rows);
 }
 
 }  // namespace twinsieve

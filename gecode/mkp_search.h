@@ -41,10 +41,13 @@ Gecode::SharedArray<long long> problemData(const std::vector<long long>& p,
 // holds the surrogate row of the tightest: a propagator that fails the node
 // when the row's exact bound falls below profit.min, bounds profit.max and
 // fixes each item whose reduced cost on the row exceeds the bound's margin
-// over profit.min (mkp_node_lp.cpp).
+// over profit.min (mkp_node_lp.cpp). With exactBudget > 0, at the row's
+// fixpoint also the exact check of the row with the count (the rows of all 1
+// or all -1 among W x <= b): the node fails when no 0/1 point of the box
+// meets both at profit >= profit.min, decided within exactBudget moves.
 void postNodeLp(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
                 const std::vector<long long>& p, const std::vector<long long>& w,
-                const std::vector<long long>& b, int step);
+                const std::vector<long long>& b, int step, long long exactBudget = 0);
 
 }  // namespace twinsieve
 

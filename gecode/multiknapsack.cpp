@@ -174,6 +174,7 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   counts.refreshStep = options.refreshCount > 0 ? options.refreshStep : 0;
   counts.refreshCount = options.refreshCount;
   counts.nodeLpStep = options.nodeLpStep;
+  counts.nodeExactBudget = options.nodeExactBudget;
   postCardinality(home, x, profit, p, w, b, std::move(counts),
                   options.itemBranching ? &order : nullptr);
 }
@@ -242,7 +243,7 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   if (options.refreshStep > 0 && options.refreshCount > 0 && !options.cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, pl, wl, bl, options.refreshStep, options.refreshCount);
   if (options.nodeLpStep > 0 && !options.cardinality && !home.failed())
-    postNodeLp(home, x, profit, pl, wl, bl, options.nodeLpStep);
+    postNodeLp(home, x, profit, pl, wl, bl, options.nodeLpStep, options.nodeExactBudget);
 }
 
 void postSurrogateRefresh(Home home, const BoolVarArgs& x, IntVar profit,

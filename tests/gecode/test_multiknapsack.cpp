@@ -141,10 +141,12 @@ using twinsieve::MultiknapsackOptions;
 // row held by one propagator that filters by reduced costs;
 // CardinalityNodeLp: that with the cardinality branching (the LP with
 // sum x = k below K = k); NodeLpFirst: that with the first solution;
-// NodeLpFirstLns: that with a larger local search for it.
+// NodeLpFirstLns: that with a larger local search for it. The *Exact ones:
+// NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's exact check,
+// given room to finish (the first two) or cut short at 3 moves.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
-  NodeLpFirst, NodeLpFirstLns
+  NodeLpFirst, NodeLpFirstLns, NodeLpExact, CardinalityNodeLpExact, NodeLpFirstExact
 };
 
 class Model : public Space {
@@ -160,8 +162,10 @@ class Model : public Space {
     MultiknapsackOptions options;
     options.rowPropagators = post != Post::Linear;
     options.surrogate = post != Post::Linear && post != Post::Rows;
-    options.cardinality = post >= Post::Cardinality && post != Post::NodeLp;
-    options.firstSolution = post == Post::First || post >= Post::NodeLpFirst;
+    options.cardinality = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact;
+    options.firstSolution = post == Post::First || post == Post::NodeLpFirst ||
+                            post == Post::NodeLpFirstLns || post == Post::NodeLpFirstExact;
+    options.nodeExactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
     if (post == Post::NodeLpFirstLns) {
       options.lnsRounds = 20;
       options.lnsFree = 5;
@@ -462,6 +466,8 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::Refresh, threshold), expected);
     ASSERT_EQ(solutions(in, Post::NodeLp, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLp, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::NodeLpExact, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExact, threshold), expected);
     // LPs solved by threads that share nothing but the model.
     if (seed % 10 == 0) {
       ASSERT_EQ(solutions(in, Post::Refresh, threshold, 4), expected);
@@ -470,6 +476,7 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
       ASSERT_EQ(optimum(in, Post::Full), best);
       ASSERT_EQ(optimum(in, Post::Refresh), best);
       ASSERT_EQ(optimum(in, Post::NodeLp), best);
+      ASSERT_EQ(optimum(in, Post::NodeLpExact), best);
     }
   }
 }
@@ -492,6 +499,8 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     ASSERT_EQ(optimum(in, Post::Refresh, {}, 3), best);
     ASSERT_EQ(optimum(in, Post::NodeLp), best);
     ASSERT_EQ(optimum(in, Post::NodeLp, {}, 3), best);
+    ASSERT_EQ(optimum(in, Post::NodeLpExact), best);
+    ASSERT_EQ(optimum(in, Post::NodeLpExact, {}, 3), best);
     expectCbcOptimum(in, best);
   }
 }
@@ -628,7 +637,8 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
-                      Post::NodeLpFirst, Post::NodeLpFirstLns})
+                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpExact,
+                      Post::CardinalityNodeLpExact, Post::NodeLpFirstExact})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows and the warm-started LP under parallel search (a
@@ -641,6 +651,40 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
     expectCbcOptimum(in, best);
 #endif
   }
+}
+
+// The node LP's exact check on Chu-Beasley problems too large to enumerate:
+// the same optima as without it (and as the full model without a node LP),
+// and fewer nodes in all, so that the check does cut.
+TEST(Cardinality, NodeExactCheckCutsNodesAndKeepsTheOptimum) {
+  auto solve = [](const Instance& in, Post post, unsigned long& nodes) {
+    Model* root = new Model(in, post, LLONG_MIN / 4);
+    long long best = LLONG_MIN;
+    BAB<Model> bab(root);
+    delete root;
+    while (Model* s = bab.next()) {
+      best = s->profit.val();
+      delete s;
+    }
+    nodes += bab.statistics().node;
+    return best;
+  };
+  unsigned long with = 0, without = 0, full = 0;
+  for (double t : {0.25, 0.5, 0.75})
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+      const mknap::Problem pr = mknap::chuBeasley(30, 5, t, seed);
+      Instance in;
+      in.n = pr.n;
+      in.m = pr.m;
+      in.p = pr.profit;
+      in.w = pr.weight;
+      in.b = pr.capacity;
+      SCOPED_TRACE("t " + std::to_string(t) + " seed " + std::to_string(seed));
+      const long long best = solve(in, Post::Full, full);
+      ASSERT_EQ(solve(in, Post::CardinalityNodeLp, without), best);
+      ASSERT_EQ(solve(in, Post::CardinalityNodeLpExact, with), best);
+    }
+  EXPECT_LT(with, without);
 }
 
 // multiknapsackOrder: positive profits before the others, and among the
