@@ -18,15 +18,54 @@ using i128 = __int128;
 
 constexpr double tolerance = 1e-8;
 
-// y of the position must be 1: x = 1 for a plain item, x = 0 for a complemented one.
-inline void listMustBeOne(const KPSUB& s, long long position, long long* ones, long long* zeros,
-                          long long& onesCount, long long& zerosCount) {
-  const long long item = s.itemAt[position];
-  if (s.complemented[item])
-    zeros[zerosCount++] = item;
-  else
-    ones[onesCount++] = item;
-}
+// The positions the filter lists, turned into items in batches. y of a
+// listed position must be 1: x = 1 for a plain item, x = 0 for a
+// complemented one. Its item number and then the item's flag are two
+// dependent loads from arrays indexed far apart; on a large subproblem each
+// is a miss, so a batch asks for them a few entries ahead and the misses
+// overlap instead of following one another for every listed item. Each
+// caller list keeps the order in which its items were listed.
+struct Listing {
+  static constexpr int batch = 64;
+  static constexpr int ahead = 8;
+  const long long* itemAt;
+  const unsigned char* complemented;
+  long long* ones;
+  long long* zeros;
+  long long onesCount, zerosCount;
+  int held = 0;
+  long long positions[batch];
+
+  Listing(const KPSUB& s, long long* ones, long long* zeros, long long onesCount,
+          long long zerosCount)
+      : itemAt(s.itemAt),
+        complemented(s.complemented),
+        ones(ones),
+        zeros(zeros),
+        onesCount(onesCount),
+        zerosCount(zerosCount) {}
+
+  void add(long long position) {
+    positions[held++] = position;
+    if (held == batch) flush();
+  }
+  void flush() {
+    long long items[batch];
+    for (int k = 0; k < held; ++k) {
+      if (k + ahead < held) __builtin_prefetch(itemAt + positions[k + ahead]);
+      items[k] = itemAt[positions[k]];
+    }
+    for (int k = 0; k < held; ++k) {
+      if (k + ahead < held) __builtin_prefetch(complemented + items[k + ahead]);
+      const long long item = items[k];
+      if (complemented[item])
+        zeros[zerosCount++] = item;
+      else
+        ones[onesCount++] = item;
+    }
+    held = 0;
+  }
+};
 
 // The efficiency of a position as an exact ratio: free profit over free weight
 // for a free position of positive weight, the stored 2^62 for a weightless or
@@ -92,7 +131,13 @@ struct CandidateWalk {
     }
     cursor = ++v;
     // Left child first, so that the leftmost qualifying position is found.
+    // The descent learns its direction a level at a time: the records
+    // three levels down (v's eight descendants there) are asked for ahead.
     while (v < F) {
+      if (8 * v + 7 <= lastNode) {
+        __builtin_prefetch(maxWeight + 8 * v);
+        __builtin_prefetch(maxWeight + 8 * v + 7);
+      }
       v = (maxWeight[2 * v] > weightLimit) ? 2 * v : 2 * v + 1;
       cursor = v;
     }
@@ -152,7 +197,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   CandidateWalk walk{maxWeightP, borderMarkP, F, lastNode, criticalNode, positiveCount + 1,
                      positiveLeafBegin};
   long long examined = examinedCount;
-  long long oc = onesCount, zc = zerosCount;
+  Listing listing(*this, ones, zeros, onesCount, zerosCount);
   filterNode = criticalNode;
 
   if (critical >= positiveCount) {
@@ -167,16 +212,17 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       // lpBound is the exact free profit savedProfit, rounded; compared
       // exactly, since beyond 2^53 the rounding can decide a tie.
       if (static_cast<i128>(T) > static_cast<i128>(savedProfit) - profitOf[j])
-        listMustBeOne(*this, j, ones, zeros, oc, zc);
+        listing.add(j);
       else
         scanLimit = std::max(scanLimit, weightOf[j]);
       j = walk.next(scanLimit);
     }
     oneFilterCursor = walk.cursor;
     examinedCount = examined;
-    onesCount = oc;
-    zerosCount = zc;
-    return (oc + zc) - start;
+    listing.flush();
+    onesCount = listing.onesCount;
+    zerosCount = listing.zerosCount;
+    return (onesCount + zerosCount) - start;
   }
 
   // Free sums of any range of positions are bounded by the roots' sums: when
@@ -192,7 +238,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   // the limit that later candidates must be heavier than.
   auto judgeAtEdge = [&](long long j, long long PA, long long WA) __attribute__((always_inline)) {
     if (PA - profitOf[j] < T) {
-      listMustBeOne(*this, j, ones, zeros, oc, zc);
+      listing.add(j);
     } else {
       const i128 X = static_cast<i128>(WA) - C;
       // An excess beyond the 64-bit range (a capacity far below 0) is no
@@ -218,7 +264,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
                           : kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band))
                  : C < 0 && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
     if (listed) {
-      listMustBeOne(*this, j, ones, zeros, oc, zc);
+      listing.add(j);
       return;
     }
     scanLimit = std::max(scanLimit, Wj);
@@ -421,13 +467,14 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   }
 
   examinedCount = examined;
-  onesCount = oc;
-  zerosCount = zc;
+  listing.flush();
+  onesCount = listing.onesCount;
+  zerosCount = listing.zerosCount;
   filterNode = criticalNode;
   oneFilterCursor = positiveLeafBegin;
   profitBeforeCritical = savedProfit;
   weightBeforeCritical = savedWeight;
-  return (oc + zc) - start;
+  return (onesCount + zerosCount) - start;
 }
 
 long long kppaths::oneFilterScanLimit = 256;
