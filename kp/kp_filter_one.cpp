@@ -54,9 +54,9 @@ struct Listing {
     for (int k = 0; k < held; ++k) {
       if (k + ahead < held) __builtin_prefetch(itemAt + positions[k + ahead]);
       items[k] = itemAt[positions[k]];
+      __builtin_prefetch(complemented + items[k]);
     }
     for (int k = 0; k < held; ++k) {
-      if (k + ahead < held) __builtin_prefetch(complemented + items[k + ahead]);
       const long long item = items[k];
       if (complemented[item])
         zeros[zerosCount++] = item;
@@ -107,9 +107,18 @@ inline int heightOf(long long node, long long firstLeaf) {
 // loop would be read again after every listed item.
 struct CandidateWalk {
   const long long* maxWeight;
-  const int* borderMark;
   long long firstLeaf, lastNode, criticalNode, past;  // past: returned when none is left
   long long cursor;
+
+  // Whether v lies on the path from the last node to the root (the border
+  // mark +1): its ancestor at v's height is v itself. Worked out from the
+  // indices, since on a large tree the marks are one more array whose
+  // records the walk would wait for.
+  bool onRightEdge(long long v) const {
+    const int height = (63 - __builtin_clzll(static_cast<unsigned long long>(firstLeaf))) -
+                       (63 - __builtin_clzll(static_cast<unsigned long long>(v)));
+    return (lastNode >> height) == v;
+  }
 
   // The next position after the cursor heavier than weightLimit, within the
   // critical item's reach; past when there is none.
@@ -121,7 +130,7 @@ struct CandidateWalk {
     cursor = ++v;
     if (maxWeight[v] > weightLimit) return v - F;
     for (;;) {
-      if (borderMark[v] == 1) return past;
+      if (onRightEdge(v)) return past;
       // The block of v already reaches behind the critical item's leaf.
       if (((v + 1) << h) - 1 > criticalNode) return past;
       if (maxWeight[v + 1] > weightLimit) break;
@@ -165,7 +174,7 @@ inline long long floorOf(double x) {
 
 long long KPSUB::nextOneFilterItem(long long weightLimit) {
   borderMarkP[1] = 1;
-  CandidateWalk walk{maxWeightP, borderMarkP, positiveFirstLeaf, positiveLastNode,
+  CandidateWalk walk{maxWeightP, positiveFirstLeaf, positiveLastNode,
                      criticalNode, positiveCount + 1, oneFilterCursor};
   const long long j = walk.next(weightLimit);
   oneFilterCursor = walk.cursor;
@@ -194,7 +203,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   long long j = positiveLeafBegin - F;
   const long long savedProfit = profitBeforeCritical;
   const long long savedWeight = weightBeforeCritical;
-  CandidateWalk walk{maxWeightP, borderMarkP, F, lastNode, criticalNode, positiveCount + 1,
+  CandidateWalk walk{maxWeightP, F, lastNode, criticalNode, positiveCount + 1,
                      positiveLeafBegin};
   long long examined = examinedCount;
   Listing listing(*this, ones, zeros, onesCount, zerosCount);
@@ -395,6 +404,9 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     }
     ++examined;
 
+    // The candidate's efficiency is read only once the pointer has moved:
+    // asked for now, it arrives while the pointer walks.
+    __builtin_prefetch(freeEfficiency + j);
     const long long Wj = weightOf[j];
     const Ratio ej = efficiencyOf(profitOf[j], Wj, noBand);
     auto affordable = [&](long long P, long long W) { return affordableFor(ej, P, W); };
