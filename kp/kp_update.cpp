@@ -153,9 +153,9 @@ void propagate(const Trees t, unsigned char* queued, long long firstLeaf, int de
   while (nodeCount > 0) {
     long long m = 0;
     for (long long k = 0; k < nodeCount; ++k) {
-      if (prefetching && k + 8 < nodeCount) {
-        t.prefetch(nodes[k + 8]);
-        __builtin_prefetch(queued + nodes[k + 8] / 2, 1);
+      if (prefetching && k + 16 < nodeCount) {
+        t.prefetch(nodes[k + 16]);
+        __builtin_prefetch(queued + nodes[k + 16] / 2, 1);
       }
       const long long v = nodes[k];
       queued[v] = 0;
