@@ -120,6 +120,7 @@ struct CandidateWalk {
   const long long* maxWeight;
   long long firstLeaf, lastNode, criticalNode, past;  // past: returned when none is left
   long long cursor;
+  const int* borderMark;
 
   // Levels above the leaves of node v: every leaf lies on the level of
   // firstLeaf, a power of two.
@@ -143,15 +144,16 @@ struct CandidateWalk {
     // +1) when the last node's ancestor at v's level is v itself: told from
     // the indices, since on a large tree the marks are one more array whose
     // records the walk would wait for.
-    int level = levelsAbove(v);
+    // A small tree reads the marks, which stay in the caches.
+    int level = prefetching ? levelsAbove(v) : 0;
     for (;;) {
-      if ((lastNode >> level) == v) return past;
+      if (prefetching ? (lastNode >> level) == v : borderMark[v] == 1) return past;
       // The block of v already reaches behind the critical item's leaf.
       if (((v + 1) << h) - 1 > criticalNode) return past;
       if (maxWeight[v + 1] > weightLimit) break;
       v /= 2;
       ++h;
-      ++level;
+      if (prefetching) ++level;
       cursor = v;
     }
     cursor = ++v;
@@ -195,7 +197,7 @@ inline long long floorOf(double x) {
 long long KPSUB::nextOneFilterItem(long long weightLimit) {
   borderMarkP[1] = 1;
   CandidateWalk walk{maxWeightP, positiveFirstLeaf, positiveLastNode,
-                     criticalNode, positiveCount + 1, oneFilterCursor};
+                     criticalNode, positiveCount + 1, oneFilterCursor, borderMarkP};
   const long long j = positiveLastNode >= largeTree ? walk.next<true>(weightLimit)
                                                      : walk.next<false>(weightLimit);
   oneFilterCursor = walk.cursor;
@@ -226,7 +228,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   const long long savedWeight = weightBeforeCritical;
   const bool large = lastNode >= largeTree;
   CandidateWalk walk{maxWeightP, F, lastNode, criticalNode, positiveCount + 1,
-                     positiveLeafBegin};
+                     positiveLeafBegin, borderMarkP};
   long long examined = examinedCount;
   long long oc = onesCount, zc = zerosCount;
   Listing listing;
