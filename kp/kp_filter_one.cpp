@@ -7,6 +7,7 @@
 // refill reaches once a candidate is left out.
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 #include "kp/kp.h"
 #include "kp/kp_exact.h"
@@ -18,15 +19,64 @@ using i128 = __int128;
 
 constexpr double tolerance = 1e-8;
 
-// y of the position must be 1: x = 1 for a plain item, x = 0 for a complemented one.
-inline void listMustBeOne(const KPSUB& s, long long position, long long* ones, long long* zeros,
-                          long long& onesCount, long long& zerosCount) {
-  const long long item = s.itemAt[position];
-  if (s.complemented[item])
+// Trees of at least this many nodes lie beyond the caches: the filter asks
+// for records ahead. On a smaller one that costs instructions and saves nothing.
+constexpr long long largeTree = 65536;
+
+// The item of a position whose y must be 1 into the caller's list.
+inline void putMustBeOne(const unsigned char* complemented, long long item, long long* ones,
+                         long long* zeros, long long& onesCount, long long& zerosCount) {
+  if (complemented[item])
     zeros[zerosCount++] = item;
   else
     ones[onesCount++] = item;
 }
+
+// On a large subproblem the positions the filter lists are turned into
+// items in batches. y of a listed position must be 1: x = 1 for a plain
+// item, x = 0 for a complemented one. Its item number and then the item's
+// flag are two dependent loads from arrays indexed far apart; on a large
+// subproblem each is a miss, so a batch asks for them a few entries ahead
+// and the misses overlap instead of following one another for every listed
+// item. Each caller list keeps the order in which its items were listed.
+struct Listing {
+  static constexpr int batch = 64;
+  static constexpr int ahead = 8;
+  int held = 0;
+  long long positions[batch];
+
+  void add(const KPSUB& s, long long position, long long* ones, long long* zeros,
+           long long& onesCount, long long& zerosCount) {
+    positions[held++] = position;
+    if (held == batch) flush(s, ones, zeros, onesCount, zerosCount);
+  }
+  void flush(const KPSUB& s, long long* ones, long long* zeros, long long& onesCount,
+             long long& zerosCount) {
+    const long long* const itemAt = s.itemAt;
+    const unsigned char* const complemented = s.complemented;
+    long long items[batch];
+    for (int k = 0; k < held; ++k) {
+      if (k + ahead < held) __builtin_prefetch(itemAt + positions[k + ahead]);
+      items[k] = itemAt[positions[k]];
+      __builtin_prefetch(complemented + items[k]);
+    }
+    for (int k = 0; k < held; ++k)
+      putMustBeOne(complemented, items[k], ones, zeros, onesCount, zerosCount);
+    held = 0;
+  }
+};
+
+// A small subproblem lists each position at once.
+inline void listMustBeOne(const KPSUB& s, long long position, long long* ones, long long* zeros,
+                          long long& onesCount, long long& zerosCount) {
+  putMustBeOne(s.complemented, s.itemAt[position], ones, zeros, onesCount, zerosCount);
+}
+
+// The tree walks of a large subproblem and of a small one are compiled
+// apart, so that the small one carries none of the large one's requests
+// ahead and batches.
+using LargeTree = std::true_type;
+using SmallTree = std::false_type;
 
 // The efficiency of a position as an exact ratio: free profit over free weight
 // for a free position of positive weight, the stored 2^62 for a weightless or
@@ -68,12 +118,21 @@ inline int heightOf(long long node, long long firstLeaf) {
 // loop would be read again after every listed item.
 struct CandidateWalk {
   const long long* maxWeight;
-  const int* borderMark;
   long long firstLeaf, lastNode, criticalNode, past;  // past: returned when none is left
   long long cursor;
+  const int* borderMark;
+
+  // Levels above the leaves of node v: every leaf lies on the level of
+  // firstLeaf, a power of two.
+  int levelsAbove(long long v) const {
+    return __builtin_clzll(static_cast<unsigned long long>(v)) -
+           __builtin_clzll(static_cast<unsigned long long>(firstLeaf));
+  }
 
   // The next position after the cursor heavier than weightLimit, within the
-  // critical item's reach; past when there is none.
+  // critical item's reach; past when there is none. prefetching: a large
+  // tree, whose records are asked for ahead.
+  template <bool prefetching>
   long long next(long long weightLimit) {
     const long long F = firstLeaf;
     int h = 0;
@@ -81,21 +140,38 @@ struct CandidateWalk {
     if (v == lastNode) return past;
     cursor = ++v;
     if (maxWeight[v] > weightLimit) return v - F;
+    // v lies on the path from the last node to the root (the border mark
+    // +1) when the last node's ancestor at v's level is v itself: told from
+    // the indices, since on a large tree the marks are one more array whose
+    // records the walk would wait for.
+    // A small tree reads the marks, which stay in the caches.
+    int level = prefetching ? levelsAbove(v) : 0;
     for (;;) {
-      if (borderMark[v] == 1) return past;
+      if (prefetching ? (lastNode >> level) == v : borderMark[v] == 1) return past;
       // The block of v already reaches behind the critical item's leaf.
       if (((v + 1) << h) - 1 > criticalNode) return past;
       if (maxWeight[v + 1] > weightLimit) break;
       v /= 2;
       ++h;
+      if (prefetching) ++level;
       cursor = v;
     }
     cursor = ++v;
     // Left child first, so that the leftmost qualifying position is found.
-    while (v < F) {
-      v = (maxWeight[2 * v] > weightLimit) ? 2 * v : 2 * v + 1;
-      cursor = v;
+    // The descent learns its direction a level at a time: the records
+    // three levels down (v's eight descendants there) are asked for ahead.
+    if constexpr (prefetching) {
+      while (v < F) {
+        if (8 * v + 7 <= lastNode) {
+          __builtin_prefetch(maxWeight + 8 * v);
+          __builtin_prefetch(maxWeight + 8 * v + 7);
+        }
+        v = (maxWeight[2 * v] > weightLimit) ? 2 * v : 2 * v + 1;
+      }
+    } else {
+      while (v < F) v = (maxWeight[2 * v] > weightLimit) ? 2 * v : 2 * v + 1;
     }
+    cursor = v;
     return v - F;
   }
 };
@@ -120,9 +196,10 @@ inline long long floorOf(double x) {
 
 long long KPSUB::nextOneFilterItem(long long weightLimit) {
   borderMarkP[1] = 1;
-  CandidateWalk walk{maxWeightP, borderMarkP, positiveFirstLeaf, positiveLastNode,
-                     criticalNode, positiveCount + 1, oneFilterCursor};
-  const long long j = walk.next(weightLimit);
+  CandidateWalk walk{maxWeightP, positiveFirstLeaf, positiveLastNode,
+                     criticalNode, positiveCount + 1, oneFilterCursor, borderMarkP};
+  const long long j = positiveLastNode >= largeTree ? walk.next<true>(weightLimit)
+                                                     : walk.next<false>(weightLimit);
   oneFilterCursor = walk.cursor;
   return j;
 }
@@ -149,10 +226,18 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   long long j = positiveLeafBegin - F;
   const long long savedProfit = profitBeforeCritical;
   const long long savedWeight = weightBeforeCritical;
-  CandidateWalk walk{maxWeightP, borderMarkP, F, lastNode, criticalNode, positiveCount + 1,
-                     positiveLeafBegin};
+  const bool large = lastNode >= largeTree;
+  CandidateWalk walk{maxWeightP, F, lastNode, criticalNode, positiveCount + 1,
+                     positiveLeafBegin, borderMarkP};
   long long examined = examinedCount;
   long long oc = onesCount, zc = zerosCount;
+  Listing listing;
+  auto list = [&](auto tree, long long j) __attribute__((always_inline)) {
+    if constexpr (decltype(tree)::value)
+      listing.add(*this, j, ones, zeros, oc, zc);
+    else
+      listMustBeOne(*this, j, ones, zeros, oc, zc);
+  };
   filterNode = criticalNode;
 
   if (critical >= positiveCount) {
@@ -170,7 +255,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
         listMustBeOne(*this, j, ones, zeros, oc, zc);
       else
         scanLimit = std::max(scanLimit, weightOf[j]);
-      j = walk.next(scanLimit);
+      j = large ? walk.next<true>(scanLimit) : walk.next<false>(scanLimit);
     }
     oneFilterCursor = walk.cursor;
     examinedCount = examined;
@@ -190,9 +275,10 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   // leaf k, the relaxation without j takes the items ahead of k (free sums
   // pb, wb) and fills the rest at k's efficiency. Either lists j or raises
   // the limit that later candidates must be heavier than.
-  auto judgeAtEdge = [&](long long j, long long PA, long long WA) __attribute__((always_inline)) {
+  auto judgeAtEdge = [&](auto tree, long long j, long long PA, long long WA)
+                         __attribute__((always_inline)) {
     if (PA - profitOf[j] < T) {
-      listMustBeOne(*this, j, ones, zeros, oc, zc);
+      list(tree, j);
     } else {
       const i128 X = static_cast<i128>(WA) - C;
       // An excess beyond the 64-bit range (a capacity far below 0) is no
@@ -201,7 +287,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
       scanLimit = std::max(scanLimit, weightOf[j]);
     }
   };
-  auto judgeAtLeaf = [&](long long j, long long k, long long pb, long long wb)
+  auto judgeAtLeaf = [&](auto tree, long long j, long long k, long long pb, long long wb)
                          __attribute__((always_inline)) {
     const long long Pj = profitOf[j];
     const long long Wj = weightOf[j];
@@ -218,7 +304,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
                           : kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band))
                  : C < 0 && kpexact::above(T, pb, Pj, ek.den, C, wb, Wj, ek.num, ek.band);
     if (listed) {
-      listMustBeOne(*this, j, ones, zeros, oc, zc);
+      list(tree, j);
       return;
     }
     scanLimit = std::max(scanLimit, Wj);
@@ -299,7 +385,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
           break;
         }
         ++examined;
-        judgeAtEdge(j, profitSum[1], weightSum[1]);
+        judgeAtEdge(SmallTree(), j, profitSum[1], weightSum[1]);
       } else {
         ++examined;
         bool edge = false;
@@ -330,10 +416,10 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
           atEdge = true;
           node = F + k;
           while (border[node] != 1) node /= 2;
-          judgeAtEdge(j, PA, WA);
+          judgeAtEdge(SmallTree(), j, PA, WA);
         } else {
           node = F + k;
-          judgeAtLeaf(j, k, pbc, wbc);
+          judgeAtLeaf(SmallTree(), j, k, pbc, wbc);
         }
       }
       do {
@@ -342,85 +428,96 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     }
   }
 
-  while (j <= critical) {
-    if (j == stop) {
-      filterStop = -1;
-      break;
-    }
-    ++examined;
+  // The trees take over from the scan (or from the first candidate).
+  auto walkTrees = [&](auto tree) {
+    while (j <= critical) {
+      if (j == stop) {
+        filterStop = -1;
+        break;
+      }
+      ++examined;
 
-    const long long Wj = weightOf[j];
-    const Ratio ej = efficiencyOf(profitOf[j], Wj, noBand);
-    auto affordable = [&](long long P, long long W) { return affordableFor(ej, P, W); };
+      // The candidate's efficiency is read only once the pointer has moved:
+      // asked for now, it arrives while the pointer walks.
+      if constexpr (decltype(tree)::value) __builtin_prefetch(freeEfficiency + j);
+      const long long Wj = weightOf[j];
+      const Ratio ej = efficiencyOf(profitOf[j], Wj, noBand);
+      auto affordable = [&](long long P, long long W) { return affordableFor(ej, P, W); };
 
-    bool rightEdge = false;
-    long long PA = 0, WA = 0;  // through-sums of the pointer node at the right edge
-    // An integral weight passes the test against doubleAccuracy exactly when
-    // it is at least 1.
-    if (Wj > 0) {
-      long long c = node;
-      PA = pbc + profitSum[c];
-      WA = wbc + weightSum[c];
-      if (affordable(PA, WA)) {
-        for (;;) {
-          if (border[c] == 1) {
-            rightEdge = true;
-            break;
-          }
-          const long long PA2 = PA + profitSum[c + 1];
-          const long long WA2 = WA + weightSum[c + 1];
-          if (affordable(PA2, WA2)) {
-            if (c & 1) {
-              // The parent's block starts one block further ahead.
-              pbc -= profitSum[c - 1];
-              wbc -= weightSum[c - 1];
-            } else {
-              // The parent's block ends where c + 1 ends.
-              PA = PA2;
-              WA = WA2;
+      bool rightEdge = false;
+      long long PA = 0, WA = 0;  // through-sums of the pointer node at the right edge
+      // An integral weight passes the test against doubleAccuracy exactly when
+      // it is at least 1.
+      if (Wj > 0) {
+        long long c = node;
+        PA = pbc + profitSum[c];
+        WA = wbc + weightSum[c];
+        if (affordable(PA, WA)) {
+          for (;;) {
+            if (border[c] == 1) {
+              rightEdge = true;
+              break;
             }
-            c /= 2;
-            node = c;
-          } else {
-            node = c + 1;
-            pbc = PA;
-            wbc = WA;
-            break;
+            const long long PA2 = PA + profitSum[c + 1];
+            const long long WA2 = WA + weightSum[c + 1];
+            if (affordable(PA2, WA2)) {
+              if (c & 1) {
+                // The parent's block starts one block further ahead.
+                pbc -= profitSum[c - 1];
+                wbc -= weightSum[c - 1];
+              } else {
+                // The parent's block ends where c + 1 ends.
+                PA = PA2;
+                WA = WA2;
+              }
+              c /= 2;
+              node = c;
+            } else {
+              node = c + 1;
+              pbc = PA;
+              wbc = WA;
+              break;
+            }
           }
         }
       }
-    }
 
-    if (rightEdge) {
-      judgeAtEdge(j, PA, WA);
-    } else {
-      long long v = node;
-      int h = heightOf(v, F);
-      // The direction at each level is as good as random, so the step is
-      // written as selections rather than branches.
-      long long pb = pbc;
-      long long wb = wbc;
-      while (v < F) {
-        const long long PL = pb + profitSum[2 * v];
-        const long long WL = wb + weightSum[2 * v];
-        --h;
-        // A right child that holds no leaf is never entered: its left
-        // sibling's end is the end of the whole order.
-        const bool rightHoldsLeaf = ((2 * v + 1) << h) <= lastNode;
-        const bool right = rightHoldsLeaf & affordable(PL, WL);
-        v = 2 * v + static_cast<long long>(right);
-        pb = right ? PL : pb;
-        wb = right ? WL : wb;
+      if (rightEdge) {
+        judgeAtEdge(tree, j, PA, WA);
+      } else {
+        long long v = node;
+        int h = heightOf(v, F);
+        // The direction at each level is as good as random, so the step is
+        // written as selections rather than branches.
+        long long pb = pbc;
+        long long wb = wbc;
+        while (v < F) {
+          const long long PL = pb + profitSum[2 * v];
+          const long long WL = wb + weightSum[2 * v];
+          --h;
+          // A right child that holds no leaf is never entered: its left
+          // sibling's end is the end of the whole order.
+          const bool rightHoldsLeaf = ((2 * v + 1) << h) <= lastNode;
+          const bool right = rightHoldsLeaf & affordable(PL, WL);
+          v = 2 * v + static_cast<long long>(right);
+          pb = right ? PL : pb;
+          wb = right ? WL : wb;
+        }
+        node = v;
+        pbc = pb;
+        wbc = wb;
+        judgeAtLeaf(tree, j, v - F, pb, wb);
       }
-      node = v;
-      pbc = pb;
-      wbc = wb;
-      judgeAtLeaf(j, v - F, pb, wb);
+      j = walk.template next<decltype(tree)::value>(scanLimit);
     }
-    j = walk.next(scanLimit);
-  }
+  };
+  if (large)
+    walkTrees(LargeTree());
+  else
+    walkTrees(SmallTree());
 
   examinedCount = examined;
+  listing.flush(*this, ones, zeros, oc, zc);
   onesCount = oc;
   zerosCount = zc;
   filterNode = criticalNode;

@@ -153,9 +153,9 @@ void propagate(const Trees t, unsigned char* queued, long long firstLeaf, int de
   while (nodeCount > 0) {
     long long m = 0;
     for (long long k = 0; k < nodeCount; ++k) {
-      if (prefetching && k + 8 < nodeCount) {
-        t.prefetch(nodes[k + 8]);
-        __builtin_prefetch(queued + nodes[k + 8] / 2, 1);
+      if (prefetching && k + 16 < nodeCount) {
+        t.prefetch(nodes[k + 16]);
+        __builtin_prefetch(queued + nodes[k + 16] / 2, 1);
       }
       const long long v = nodes[k];
       queued[v] = 0;
@@ -266,14 +266,19 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
       }
       if (e + 8 < entryCount) {
         const long long q = position[itemNumbers[e + 8]];
+        // A fixing of a free position reads its values from the free
+        // records it writes anyway; only a release needs the base ones.
+        const bool release = codes[e + 8] == 255;
         __builtin_prefetch(state + q);
-        __builtin_prefetch(weightOf + q);
-        __builtin_prefetch(profitOf + q);
+        if (release) {
+          __builtin_prefetch(weightOf + q);
+          __builtin_prefetch(profitOf + q);
+        }
         __builtin_prefetch(weightFree + q, 1);
         __builtin_prefetch(profitFree + q, 1);
         __builtin_prefetch(efficiencyFree + q, 1);
         if (q < positives) {
-          __builtin_prefetch(baseEfficiency + q);
+          if (release) __builtin_prefetch(baseEfficiency + q);
           __builtin_prefetch(profitP + firstP + q, 1);
           __builtin_prefetch(weightP + firstP + q, 1);
           __builtin_prefetch(maxP + firstP + q, 1);
@@ -288,8 +293,9 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
     const unsigned char t = targetState(codes[e], c);
     if (t == s) continue;
 
-    const long long W = weightOf[p];
-    const long long P = profitOf[p];
+    // A free position's free values are its base values.
+    const long long W = s == 255 ? weightFree[p] : weightOf[p];
+    const long long P = s == 255 ? profitFree[p] : profitOf[p];
     const bool positive = p < positives;
 
     if (t == 1) {
