@@ -90,6 +90,9 @@ void drop(Step* s) {
   }
 }
 
+constexpr unsigned char notHeld = 255;
+constexpr unsigned char kept = 254;
+
 // --- what the spaces of one posted constraint share -------------------------------
 // A Twinsieve and the step whose assignment it holds.
 struct Slot {
@@ -97,10 +100,15 @@ struct Slot {
   std::atomic<std::thread::id> lastUser{};
   Twinsieve* sieve = nullptr;
   Step* at = nullptr;
-  std::vector<long long> items;       // scratch for update()
+  std::vector<long long> items;       // scratch for update(): the items applied
   std::vector<unsigned char> codes;
+  std::vector<long long> released;    // and the items released
+  std::vector<unsigned char> releaseCodes;
   std::vector<long long> ones, zeros; // the filter's lists, 2n entries each
-  std::vector<Step*> down;
+  std::vector<Step*> up, down;
+  // Per item, during a walk between steps: the value a released step held
+  // it at, kept when a step down holds it there too, else notHeld.
+  std::vector<unsigned char> held;
 
   ~Slot() {
     delete sieve;
@@ -151,6 +159,7 @@ class Shared : public SharedHandle::Object {
           s = new Slot;
           s->ones.resize(2 * w.size() + 1);
           s->zeros.resize(2 * w.size() + 1);
+          s->held.assign(w.size(), notHeld);
           s->sieve = new Twinsieve(static_cast<long long>(w.size()), w.data(), p.data(), 0, 0);
           slots[k].store(s, std::memory_order_release);
         }
@@ -185,19 +194,23 @@ class Shared : public SharedHandle::Object {
 };
 
 // Brings the slot's Twinsieve to the assignment of the steps from target up.
+// Between two steps that are not parent and child, the walk releases the
+// steps below their common ancestor and applies the target's; an item that
+// both sides hold at the same value (a search recomputing a space assigns
+// again what its sibling held, in other steps) is left fixed instead.
 void bringTo(Slot& slot, Step* target) {
   Step* c = slot.at;
   Step* t = target;
   if (t && t->parent == c) {
     // One step down: the step is already in update's form.
     if (t->count > 0) slot.sieve->update(t->items, t->count, t->codes(), 0);
-  } else {
-    slot.items.clear();
+  } else if (c != t) {
+    slot.up.clear();
     slot.down.clear();
     while (c != t) {
       const long long dc = c ? c->depth : 0, dt = t ? t->depth : 0;
       if (dc >= dt) {
-        slot.items.insert(slot.items.end(), c->items, c->items + c->count);
+        slot.up.push_back(c);
         c = c->parent;
       }
       if (dt >= dc) {
@@ -205,18 +218,39 @@ void bringTo(Slot& slot, Step* target) {
         t = t->parent;
       }
     }
-    if (!slot.items.empty()) {
-      slot.codes.assign(slot.items.size(), 255);
-      slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
-                         slot.codes.data(), 0);
+    unsigned char* const held = slot.held.data();
+    for (const Step* s : slot.up) {
+      const unsigned char* codes = s->codes();
+      for (long long k = 0; k < s->count; ++k) held[s->items[k]] = codes[k];
     }
     // The steps down in one request, as a single step would give them.
     slot.items.clear();
     slot.codes.clear();
     for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
       const Step* s = *it;
-      slot.items.insert(slot.items.end(), s->items, s->items + s->count);
-      slot.codes.insert(slot.codes.end(), s->codes(), s->codes() + s->count);
+      const unsigned char* codes = s->codes();
+      for (long long k = 0; k < s->count; ++k) {
+        const long long item = s->items[k];
+        if (held[item] == codes[k]) {
+          held[item] = kept;
+        } else {
+          slot.items.push_back(item);
+          slot.codes.push_back(codes[k]);
+        }
+      }
+    }
+    slot.released.clear();
+    for (const Step* s : slot.up) {
+      for (long long k = 0; k < s->count; ++k) {
+        const long long item = s->items[k];
+        if (held[item] != kept) slot.released.push_back(item);
+        held[item] = notHeld;
+      }
+    }
+    if (!slot.released.empty()) {
+      slot.releaseCodes.assign(slot.released.size(), 255);
+      slot.sieve->update(slot.released.data(), static_cast<long long>(slot.released.size()),
+                         slot.releaseCodes.data(), 0);
     }
     if (!slot.items.empty())
       slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
