@@ -85,9 +85,9 @@ constexpr long long leafAtOnceLimit = 16;
 
 // One changed leaf carried to the root at once, while every other leaf is
 // as the tree already holds it: a sum moves by the leaf's change on every
-// node of the path, and a maximum is recomputed only until a node keeps its
-// value, since nothing above it can change then. The sums are those of a set
-// of the group's free values, so none leaves the range of the totals.
+// node of the path, and every maximum of the path is recomputed from its
+// children. The sums are those of a set of the group's free values, so none
+// leaves the range of the totals.
 inline void addToPath(long long* profit, long long* weight, long long leaf, long long profitChange,
                       long long weightChange) {
   for (long long v = leaf / 2; v >= 1; v /= 2) {
@@ -96,13 +96,15 @@ inline void addToPath(long long* profit, long long* weight, long long leaf, long
   }
 }
 
+// Up to the root without stopping where a maximum keeps its value, though
+// nothing above it changes then: the level where that happens is as good as
+// random, and the whole path costs less than the mispredicted exit.
 inline void maximumToPath(long long* maxWeight, long long lastNode, long long leaf) {
   for (long long v = leaf / 2; v >= 1; v /= 2) {
     const long long left = 2 * v;
-    const long long m = left == lastNode ? maxWeight[left]
-                                         : std::max(maxWeight[left], maxWeight[left + 1]);
-    if (maxWeight[v] == m) return;
-    maxWeight[v] = m;
+    const long long l = maxWeight[left];
+    const long long r = left == lastNode ? l : maxWeight[left + 1];
+    maxWeight[v] = std::max(l, r);
   }
 }
 
