@@ -99,12 +99,15 @@ inline void addToPath(long long* profit, long long* weight, long long leaf, long
 // Up to the root without stopping where a maximum keeps its value, though
 // nothing above it changes then: the level where that happens is as good as
 // random, and the whole path costs less than the mispredicted exit.
+// The running maximum stays in a register, so that no level waits for the
+// store of the one below; only the last node can miss its right sibling.
 inline void maximumToPath(long long* maxWeight, long long lastNode, long long leaf) {
-  for (long long v = leaf / 2; v >= 1; v /= 2) {
-    const long long left = 2 * v;
-    const long long l = maxWeight[left];
-    const long long r = left == lastNode ? l : maxWeight[left + 1];
-    maxWeight[v] = std::max(l, r);
+  long long m = maxWeight[leaf];
+  for (long long v = leaf; v > 1; v /= 2) {
+    const long long sibling = v ^ 1;
+    const long long o = sibling <= lastNode ? maxWeight[sibling] : m;
+    m = std::max(m, o);
+    maxWeight[v / 2] = m;
   }
 }
 
