@@ -473,8 +473,12 @@ class Knapsack : public Propagator {
     Slot& slot = *lock.slot;
     bringTo(slot, head);
     Twinsieve& sieve = *slot.sieve;
-    sieve.setNewCapacity(lessBase(cap, loadBase));
-    sieve.setNewThreshold(lessBase(threshold, profitBase));
+    // A limit set again to its value would only drop the bounds the
+    // Twinsieve holds for the assignment it is at.
+    const long long sieveCapacity = lessBase(cap, loadBase);
+    const long long sieveThreshold = lessBase(threshold, profitBase);
+    if (sieve.capacity != sieveCapacity) sieve.setNewCapacity(sieveCapacity);
+    if (sieve.profitThreshold != sieveThreshold) sieve.setNewThreshold(sieveThreshold);
 
     long long bound = sieve.getUpperBoundProfitFloor();
     if (bound == LLONG_MIN) return ES_FAILED;
