@@ -100,10 +100,10 @@ struct Slot {
   std::atomic<std::thread::id> lastUser{};
   Twinsieve* sieve = nullptr;
   Step* at = nullptr;
-  std::vector<long long> items;       // scratch for update(): the items applied
+  std::vector<long long> items;       // scratch for update()
   std::vector<unsigned char> codes;
-  std::vector<long long> released;    // and the items released
-  std::vector<unsigned char> releaseCodes;
+  std::vector<long long> assigned;    // scratch: a walk's steps down
+  std::vector<unsigned char> assignedCodes;
   std::vector<long long> ones, zeros; // the filter's lists, 2n entries each
   std::vector<Step*> up, down;
   // Per item, during a walk between steps: the value a released step held
@@ -223,9 +223,10 @@ void bringTo(Slot& slot, Step* target) {
       const unsigned char* codes = s->codes();
       for (long long k = 0; k < s->count; ++k) held[s->items[k]] = codes[k];
     }
-    // The steps down in one request, as a single step would give them.
-    slot.items.clear();
-    slot.codes.clear();
+    // The steps down as a single step would give them; what they hold at the
+    // value a released step held it at stays as it is.
+    slot.assigned.clear();
+    slot.assignedCodes.clear();
     for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
       const Step* s = *it;
       const unsigned char* codes = s->codes();
@@ -234,24 +235,25 @@ void bringTo(Slot& slot, Step* target) {
         if (held[item] == codes[k]) {
           held[item] = kept;
         } else {
-          slot.items.push_back(item);
-          slot.codes.push_back(codes[k]);
+          slot.assigned.push_back(item);
+          slot.assignedCodes.push_back(codes[k]);
         }
       }
     }
-    slot.released.clear();
+    // One request, the releases first (an item that a step down assigns the
+    // other value is released before it), so that a long walk recomputes
+    // the trees once.
+    slot.items.clear();
     for (const Step* s : slot.up) {
       for (long long k = 0; k < s->count; ++k) {
         const long long item = s->items[k];
-        if (held[item] != kept) slot.released.push_back(item);
+        if (held[item] != kept) slot.items.push_back(item);
         held[item] = notHeld;
       }
     }
-    if (!slot.released.empty()) {
-      slot.releaseCodes.assign(slot.released.size(), 255);
-      slot.sieve->update(slot.released.data(), static_cast<long long>(slot.released.size()),
-                         slot.releaseCodes.data(), 0);
-    }
+    slot.codes.assign(slot.items.size(), 255);
+    slot.items.insert(slot.items.end(), slot.assigned.begin(), slot.assigned.end());
+    slot.codes.insert(slot.codes.end(), slot.assignedCodes.begin(), slot.assignedCodes.end());
     if (!slot.items.empty())
       slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
                          slot.codes.data(), 0);

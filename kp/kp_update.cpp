@@ -87,27 +87,45 @@ constexpr long long leafAtOnceLimit = 16;
 // as the tree already holds it: a sum moves by the leaf's change on every
 // node of the path, and every maximum of the path is recomputed from its
 // children. The sums are those of a set of the group's free values, so none
-// leaves the range of the totals.
-inline void addToPath(long long* profit, long long* weight, long long leaf, long long profitChange,
-                      long long weightChange) {
-  for (long long v = leaf / 2; v >= 1; v /= 2) {
+// leaves the range of the totals. The maxima go up to the root without
+// stopping where one keeps its value, though nothing above it changes then:
+// the level where that happens is as good as random, and the whole path
+// costs less than the mispredicted exit. The running maximum stays in a
+// register, so that no level waits for the store of the one below. Only the
+// last leaf can miss its sibling; above the leaves every sibling lies in the
+// array, one without leaves below it holding 0 (no weight is negative).
+inline long long maximumOfLeafPair(const long long* maxWeight, long long lastNode,
+                                   unsigned long long leaf) {
+  const long long m = maxWeight[leaf];
+  const unsigned long long sibling = leaf ^ 1;
+  return sibling <= static_cast<unsigned long long>(lastNode) ? std::max(m, maxWeight[sibling]) : m;
+}
+
+inline void carryToRoot(long long* profit, long long* weight, long long* maxWeight,
+                        long long lastNode, long long leaf, long long profitChange,
+                        long long weightChange) {
+  unsigned long long v = static_cast<unsigned long long>(leaf);
+  if (v <= 1) return;
+  long long m = maximumOfLeafPair(maxWeight, lastNode, v);
+  for (;;) {
+    v >>= 1;
     profit[v] += profitChange;
     weight[v] += weightChange;
+    maxWeight[v] = m;
+    if (v == 1) return;
+    m = std::max(m, maxWeight[v ^ 1]);
   }
 }
 
-// Up to the root without stopping where a maximum keeps its value, though
-// nothing above it changes then: the level where that happens is as good as
-// random, and the whole path costs less than the mispredicted exit.
-// The running maximum stays in a register, so that no level waits for the
-// store of the one below; only the last node can miss its right sibling.
-inline void maximumToPath(long long* maxWeight, long long lastNode, long long leaf) {
-  long long m = maxWeight[leaf];
-  for (long long v = leaf; v > 1; v /= 2) {
-    const long long sibling = v ^ 1;
-    const long long o = sibling <= lastNode ? maxWeight[sibling] : m;
-    m = std::max(m, o);
-    maxWeight[v / 2] = m;
+inline void maximumToRoot(long long* maxWeight, long long lastNode, long long leaf) {
+  unsigned long long v = static_cast<unsigned long long>(leaf);
+  if (v <= 1) return;
+  long long m = maximumOfLeafPair(maxWeight, lastNode, v);
+  for (;;) {
+    v >>= 1;
+    maxWeight[v] = m;
+    if (v == 1) return;
+    m = std::max(m, maxWeight[v ^ 1]);
   }
 }
 
@@ -247,7 +265,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   const long long lastP = positiveLastNode;
   const long long lastN = nonPositiveLastNode;
   // A short request carries each changed leaf to the root as it is set
-  // (addToPath, maximumToPath); a longer one sets all its leaves first and
+  // (carryToRoot, maximumToRoot); a longer one sets all its leaves first and
   // then recomputes the nodes above them once each (propagate), since its
   // paths share most of their upper nodes.
   const bool pathAtOnce = entryCount <= leafAtOnceLimit;
@@ -329,8 +347,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = 0;
         maxP[leaf] = 0;
         if (pathAtOnce) {
-          addToPath(profitP, weightP, leaf, -P, -W);
-          maximumToPath(maxP, lastP, leaf);
+          carryToRoot(profitP, weightP, maxP, lastP, leaf, -P, -W);
         }
       } else if (t == 255) {
         weightFree[p] = W;
@@ -340,8 +357,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = W;
         maxP[leaf] = W;
         if (pathAtOnce) {
-          addToPath(profitP, weightP, leaf, P, W);
-          maximumToPath(maxP, lastP, leaf);
+          carryToRoot(profitP, weightP, maxP, lastP, leaf, P, W);
         }
       }
     } else {
@@ -353,7 +369,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitN -= P;
         if (keepN) {
           maxN[leaf] = 0;
-          if (pathAtOnce) maximumToPath(maxN, lastN, leaf);
+          if (pathAtOnce) maximumToRoot(maxN, lastN, leaf);
         }
       } else if (t == 255) {
         weightFree[p] = W;
@@ -362,7 +378,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitN += P;
         if (keepN) {
           maxN[leaf] = W;
-          if (pathAtOnce) maximumToPath(maxN, lastN, leaf);
+          if (pathAtOnce) maximumToRoot(maxN, lastN, leaf);
         }
       }
     }
