@@ -31,6 +31,7 @@
 #include <new>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "twinsieve/twinsieve.h"
 #include "gecode/view_of.h"
@@ -57,11 +58,63 @@ struct Step {
   }
 };
 
+// Steps are made and dropped at almost every propagation: the blocks of
+// the small ones are kept for reuse, per thread (a block dropped by one
+// thread serves the next step of that thread), instead of going back to
+// the heap. A block of class c holds 2^(c+2) items.
+class StepBlocks {
+ public:
+  static constexpr int classCount = 6;  // up to 128 items; larger steps use the heap
+  static constexpr std::size_t sparePerClass = 256;
+
+  ~StepBlocks() {
+    for (auto& list : spare)
+      for (void* b : list) std::free(b);
+    gone = true;
+  }
+
+  // The class of a step of count items, or classCount when none holds it.
+  static int classOf(long long count) {
+    int c = 0;
+    while (c < classCount && (4LL << c) < count) ++c;
+    return c;
+  }
+  static std::size_t bytesOf(long long room) {
+    return sizeof(Step) + (sizeof(long long) + 1) * static_cast<std::size_t>(room);
+  }
+
+  void* take(int c) {
+    if (c < classCount && !gone && !spare[c].empty()) {
+      void* b = spare[c].back();
+      spare[c].pop_back();
+      return b;
+    }
+    return std::malloc(bytesOf(c < classCount ? 4LL << c : 0));
+  }
+  void give(void* b, int c) {
+    if (c < classCount && !gone && spare[c].size() < sparePerClass) {
+      spare[c].push_back(b);
+      return;
+    }
+    std::free(b);
+  }
+
+ private:
+  std::vector<void*> spare[classCount];
+  // Set when the thread's blocks were freed at its exit: a step dropped
+  // after that (by a destructor that runs later) goes back to the heap.
+  static thread_local bool gone;
+};
+
+thread_local bool StepBlocks::gone = false;
+thread_local StepBlocks stepBlocks;
+
 // entries: item*2 + value.
 Step* newStep(Step* parent, const unsigned int* entries, long long count) {
   const std::size_t n = static_cast<std::size_t>(count);
-  const std::size_t bytes = sizeof(Step) + (sizeof(long long) + 1) * n;
-  void* memory = std::malloc(bytes);
+  const int c = StepBlocks::classOf(count);
+  void* memory = c < StepBlocks::classCount ? stepBlocks.take(c)
+                                            : std::malloc(StepBlocks::bytesOf(count));
   if (!memory) throw std::bad_alloc();
   Step* s = static_cast<Step*>(memory);
   new (&s->refs) std::atomic<long>(1);
@@ -84,14 +137,15 @@ void retain(Step* s) {
 void drop(Step* s) {
   while (s && s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     Step* parent = s->parent;
+    const int c = StepBlocks::classOf(s->count);
     s->refs.~atomic();
-    std::free(s);
+    stepBlocks.give(s, c);
     s = parent;
   }
 }
 
-constexpr unsigned char notHeld = 255;
-constexpr unsigned char kept = 254;
+constexpr unsigned char heldNone = 255;
+constexpr unsigned char heldKept = 254;
 
 // --- what the spaces of one posted constraint share -------------------------------
 // A Twinsieve and the step whose assignment it holds.
@@ -107,7 +161,7 @@ struct Slot {
   std::vector<long long> ones, zeros; // the filter's lists, 2n entries each
   std::vector<Step*> up, down;
   // Per item, during a walk between steps: the value a released step held
-  // it at, kept when a step down holds it there too, else notHeld.
+  // it at, kept (heldKept) when a step down holds it there too, else heldNone.
   std::vector<unsigned char> held;
 
   ~Slot() {
@@ -159,7 +213,7 @@ class Shared : public SharedHandle::Object {
           s = new Slot;
           s->ones.resize(2 * w.size() + 1);
           s->zeros.resize(2 * w.size() + 1);
-          s->held.assign(w.size(), notHeld);
+          s->held.assign(w.size(), heldNone);
           s->sieve = new Twinsieve(static_cast<long long>(w.size()), w.data(), p.data(), 0, 0);
           slots[k].store(s, std::memory_order_release);
         }
@@ -233,7 +287,7 @@ void bringTo(Slot& slot, Step* target) {
       for (long long k = 0; k < s->count; ++k) {
         const long long item = s->items[k];
         if (held[item] == codes[k]) {
-          held[item] = kept;
+          held[item] = heldKept;
         } else {
           slot.assigned.push_back(item);
           slot.assignedCodes.push_back(codes[k]);
@@ -247,8 +301,8 @@ void bringTo(Slot& slot, Step* target) {
     for (const Step* s : slot.up) {
       for (long long k = 0; k < s->count; ++k) {
         const long long item = s->items[k];
-        if (held[item] != kept) slot.items.push_back(item);
-        held[item] = notHeld;
+        if (held[item] != heldKept) slot.items.push_back(item);
+        held[item] = heldNone;
       }
     }
     slot.codes.assign(slot.items.size(), 255);
