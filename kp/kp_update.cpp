@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kp/kp.h"
+#include "kp/kp_paths.h"
 #include "utilbox/utilbox.h"
 
 namespace {
@@ -114,6 +115,29 @@ inline void carryToRoot(long long* profit, long long* weight, long long* maxWeig
     maxWeight[v] = m;
     if (v == 1) return;
     m = std::max(m, maxWeight[v ^ 1]);
+  }
+}
+
+// On a deep tree (deeper than kppaths::wholePathDepth) the stop saves more
+// levels than its misprediction costs: there the sums are carried to the
+// root, and a maximum is recomputed only until a node keeps its value, since
+// nothing above it can change then.
+
+inline void addToPath(long long* profit, long long* weight, long long leaf, long long profitChange,
+                      long long weightChange) {
+  for (unsigned long long v = static_cast<unsigned long long>(leaf) >> 1; v >= 1; v >>= 1) {
+    profit[v] += profitChange;
+    weight[v] += weightChange;
+  }
+}
+
+inline void maximumToStop(long long* maxWeight, long long lastNode, long long leaf) {
+  for (long long v = leaf / 2; v >= 1; v /= 2) {
+    const long long left = 2 * v;
+    const long long m = left == lastNode ? maxWeight[left]
+                                         : std::max(maxWeight[left], maxWeight[left + 1]);
+    if (maxWeight[v] == m) return;
+    maxWeight[v] = m;
   }
 }
 
@@ -265,10 +289,13 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   const long long lastP = positiveLastNode;
   const long long lastN = nonPositiveLastNode;
   // A short request carries each changed leaf to the root as it is set
-  // (carryToRoot, maximumToRoot); a longer one sets all its leaves first and
+  // (carryToRoot, maximumToRoot; on deep trees
+  // addToPath, maximumToStop); a longer one sets all its leaves first and
   // then recomputes the nodes above them once each (propagate), since its
   // paths share most of their upper nodes.
   const bool pathAtOnce = entryCount <= leafAtOnceLimit;
+  const bool wholePathP = positiveDepth <= kppaths::wholePathDepth;
+  const bool wholePathN = nonPositiveDepth <= kppaths::wholePathDepth;
   long long capacityLeft = residualCapacity;
   long long thresholdLeft = residualThreshold;
   long long oneProfit = fixedOneProfit;
@@ -347,7 +374,12 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = 0;
         maxP[leaf] = 0;
         if (pathAtOnce) {
-          carryToRoot(profitP, weightP, maxP, lastP, leaf, -P, -W);
+          if (wholePathP) {
+            carryToRoot(profitP, weightP, maxP, lastP, leaf, -P, -W);
+          } else {
+            addToPath(profitP, weightP, leaf, -P, -W);
+            maximumToStop(maxP, lastP, leaf);
+          }
         }
       } else if (t == 255) {
         weightFree[p] = W;
@@ -357,7 +389,12 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = W;
         maxP[leaf] = W;
         if (pathAtOnce) {
-          carryToRoot(profitP, weightP, maxP, lastP, leaf, P, W);
+          if (wholePathP) {
+            carryToRoot(profitP, weightP, maxP, lastP, leaf, P, W);
+          } else {
+            addToPath(profitP, weightP, leaf, P, W);
+            maximumToStop(maxP, lastP, leaf);
+          }
         }
       }
     } else {
@@ -369,7 +406,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitN -= P;
         if (keepN) {
           maxN[leaf] = 0;
-          if (pathAtOnce) maximumToRoot(maxN, lastN, leaf);
+          if (pathAtOnce) wholePathN ? maximumToRoot(maxN, lastN, leaf) : maximumToStop(maxN, lastN, leaf);
         }
       } else if (t == 255) {
         weightFree[p] = W;
@@ -378,7 +415,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitN += P;
         if (keepN) {
           maxN[leaf] = W;
-          if (pathAtOnce) maximumToRoot(maxN, lastN, leaf);
+          if (pathAtOnce) wholePathN ? maximumToRoot(maxN, lastN, leaf) : maximumToStop(maxN, lastN, leaf);
         }
       }
     }
@@ -431,3 +468,5 @@ void KPSUB::propagateZeroChanges(long long nodeCount, long long* nodes) {
   const NonPositiveTree t{maxWeightN, nonPositiveLastNode};
   propagate(t, queuedN, nonPositiveFirstLeaf, nonPositiveDepth, nodeCount, nodes);
 }
+
+long long kppaths::wholePathDepth = 8;
