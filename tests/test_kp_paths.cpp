@@ -317,6 +317,20 @@ TEST(KpPaths, LongRequestsOnALargeSubproblemAgree) {
   }
 }
 
+// n items of values below 1000, signed (shifted down by 300) or positive
+// (shifted up by 1), limits half the positive sums.
+Instance uniformInstance(std::mt19937_64& rng, ll n, bool signedItems) {
+  Instance in;
+  const ll shift = signedItems ? 300 : -1;
+  for (ll i = 0; i < n; ++i) {
+    in.w.push_back(static_cast<ll>(rng() % 1000) - shift);
+    in.p.push_back(static_cast<ll>(rng() % 1000) - shift);
+  }
+  for (ll i = 0; i < n; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
+  for (ll i = 0; i < n; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
+  return in;
+}
+
 // Short requests straight and padded: the padded twin's request ends with
 // copies of its last entry, each finding that item already as asked.
 void driveShortAndPadded(const Instance& in, unsigned char side, int requests,
@@ -349,16 +363,7 @@ TEST(KpPaths, ShortRequestsAndPaddedRequestsAgree) {
     // The small instances of the other tests, and every fourth one of 2000
     // items, where a dozen paths go through the level queue.
     Instance in = randomInstance(rng);
-    if (seed % 4 == 0) {
-      in = Instance();
-      const ll shift = seed % 8 == 0 ? 300 : -1;  // signed items half of the time
-      for (ll i = 0; i < 2000; ++i) {
-        in.w.push_back(static_cast<ll>(rng() % 1000) - shift);
-        in.p.push_back(static_cast<ll>(rng() % 1000) - shift);
-      }
-      for (ll i = 0; i < 2000; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
-      for (ll i = 0; i < 2000; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
-    }
+    if (seed % 4 == 0) in = uniformInstance(rng, 2000, seed % 8 == 0);
     driveShortAndPadded(in, static_cast<unsigned char>(seed & 1), 120, rng);
     if (HasFatalFailure()) return;
   }
@@ -383,15 +388,7 @@ TEST(KpPaths, StoppedAndWholePathMaximaAgree) {
     // The small instances of the other tests, and every fourth one of 1000
     // items (depth 10).
     Instance in = randomInstance(rng);
-    if (seed % 4 == 0) {
-      in = Instance();
-      const ll shift = seed % 8 == 0 ? 300 : -1;  // signed items half of the time
-      for (ll i = 0; i < 1000; ++i) {
-        in.w.push_back(static_cast<ll>(rng() % 1000) - shift);
-        in.p.push_back(static_cast<ll>(rng() % 1000) - shift);
-      }
-      setHalfLimits(in, rng);
-    }
+    if (seed % 4 == 0) in = uniformInstance(rng, 1000, seed % 8 == 0);
     const ll n = static_cast<ll>(in.w.size());
     const unsigned char side = static_cast<unsigned char>(seed & 1);
     KPSUB stopped(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
