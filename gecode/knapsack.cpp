@@ -31,6 +31,7 @@
 #include <new>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "twinsieve/twinsieve.h"
 #include "gecode/view_of.h"
@@ -57,11 +58,63 @@ struct Step {
   }
 };
 
+// Steps are made and dropped at almost every propagation: the blocks of
+// the small ones are kept for reuse, per thread (a block dropped by one
+// thread serves the next step of that thread), instead of going back to
+// the heap. A block of class c holds 2^(c+2) items.
+class StepBlocks {
+ public:
+  static constexpr int classCount = 6;  // up to 128 items; larger steps use the heap
+  static constexpr std::size_t sparePerClass = 256;
+
+  ~StepBlocks() {
+    for (auto& list : spare)
+      for (void* b : list) std::free(b);
+    gone = true;
+  }
+
+  // The class of a step of count items, or classCount when none holds it.
+  static int classOf(long long count) {
+    int c = 0;
+    while (c < classCount && (4LL << c) < count) ++c;
+    return c;
+  }
+  static std::size_t bytesOf(long long room) {
+    return sizeof(Step) + (sizeof(long long) + 1) * static_cast<std::size_t>(room);
+  }
+
+  void* take(int c) {
+    if (c < classCount && !gone && !spare[c].empty()) {
+      void* b = spare[c].back();
+      spare[c].pop_back();
+      return b;
+    }
+    return std::malloc(bytesOf(c < classCount ? 4LL << c : 0));
+  }
+  void give(void* b, int c) {
+    if (c < classCount && !gone && spare[c].size() < sparePerClass) {
+      spare[c].push_back(b);
+      return;
+    }
+    std::free(b);
+  }
+
+ private:
+  std::vector<void*> spare[classCount];
+  // Set when the thread's blocks were freed at its exit: a step dropped
+  // after that (by a destructor that runs later) goes back to the heap.
+  static thread_local bool gone;
+};
+
+thread_local bool StepBlocks::gone = false;
+thread_local StepBlocks stepBlocks;
+
 // entries: item*2 + value.
 Step* newStep(Step* parent, const unsigned int* entries, long long count) {
   const std::size_t n = static_cast<std::size_t>(count);
-  const std::size_t bytes = sizeof(Step) + (sizeof(long long) + 1) * n;
-  void* memory = std::malloc(bytes);
+  const int c = StepBlocks::classOf(count);
+  void* memory = c < StepBlocks::classCount ? stepBlocks.take(c)
+                                            : std::malloc(StepBlocks::bytesOf(count));
   if (!memory) throw std::bad_alloc();
   Step* s = static_cast<Step*>(memory);
   new (&s->refs) std::atomic<long>(1);
@@ -84,11 +137,15 @@ void retain(Step* s) {
 void drop(Step* s) {
   while (s && s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     Step* parent = s->parent;
+    const int c = StepBlocks::classOf(s->count);
     s->refs.~atomic();
-    std::free(s);
+    stepBlocks.give(s, c);
     s = parent;
   }
 }
+
+constexpr unsigned char heldNone = 255;
+constexpr unsigned char heldKept = 254;
 
 // --- what the spaces of one posted constraint share -------------------------------
 // A Twinsieve and the step whose assignment it holds.
@@ -99,8 +156,13 @@ struct Slot {
   Step* at = nullptr;
   std::vector<long long> items;       // scratch for update()
   std::vector<unsigned char> codes;
+  std::vector<long long> assigned;    // scratch: a walk's steps down
+  std::vector<unsigned char> assignedCodes;
   std::vector<long long> ones, zeros; // the filter's lists, 2n entries each
-  std::vector<Step*> down;
+  std::vector<Step*> up, down;
+  // Per item, during a walk between steps: the value a released step held
+  // it at, kept (heldKept) when a step down holds it there too, else heldNone.
+  std::vector<unsigned char> held;
 
   ~Slot() {
     delete sieve;
@@ -151,6 +213,7 @@ class Shared : public SharedHandle::Object {
           s = new Slot;
           s->ones.resize(2 * w.size() + 1);
           s->zeros.resize(2 * w.size() + 1);
+          s->held.assign(w.size(), heldNone);
           s->sieve = new Twinsieve(static_cast<long long>(w.size()), w.data(), p.data(), 0, 0);
           slots[k].store(s, std::memory_order_release);
         }
@@ -185,19 +248,23 @@ class Shared : public SharedHandle::Object {
 };
 
 // Brings the slot's Twinsieve to the assignment of the steps from target up.
+// Between two steps that are not parent and child, the walk releases the
+// steps below their common ancestor and applies the target's; an item that
+// both sides hold at the same value (a search recomputing a space assigns
+// again what its sibling held, in other steps) is left fixed instead.
 void bringTo(Slot& slot, Step* target) {
   Step* c = slot.at;
   Step* t = target;
   if (t && t->parent == c) {
     // One step down: the step is already in update's form.
     if (t->count > 0) slot.sieve->update(t->items, t->count, t->codes(), 0);
-  } else {
-    slot.items.clear();
+  } else if (c != t) {
+    slot.up.clear();
     slot.down.clear();
     while (c != t) {
       const long long dc = c ? c->depth : 0, dt = t ? t->depth : 0;
       if (dc >= dt) {
-        slot.items.insert(slot.items.end(), c->items, c->items + c->count);
+        slot.up.push_back(c);
         c = c->parent;
       }
       if (dt >= dc) {
@@ -205,19 +272,42 @@ void bringTo(Slot& slot, Step* target) {
         t = t->parent;
       }
     }
-    if (!slot.items.empty()) {
-      slot.codes.assign(slot.items.size(), 255);
-      slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
-                         slot.codes.data(), 0);
+    unsigned char* const held = slot.held.data();
+    for (const Step* s : slot.up) {
+      const unsigned char* codes = s->codes();
+      for (long long k = 0; k < s->count; ++k) held[s->items[k]] = codes[k];
     }
-    // The steps down in one request, as a single step would give them.
-    slot.items.clear();
-    slot.codes.clear();
+    // The steps down as a single step would give them; what they hold at the
+    // value a released step held it at stays as it is.
+    slot.assigned.clear();
+    slot.assignedCodes.clear();
     for (auto it = slot.down.rbegin(); it != slot.down.rend(); ++it) {
       const Step* s = *it;
-      slot.items.insert(slot.items.end(), s->items, s->items + s->count);
-      slot.codes.insert(slot.codes.end(), s->codes(), s->codes() + s->count);
+      const unsigned char* codes = s->codes();
+      for (long long k = 0; k < s->count; ++k) {
+        const long long item = s->items[k];
+        if (held[item] == codes[k]) {
+          held[item] = heldKept;
+        } else {
+          slot.assigned.push_back(item);
+          slot.assignedCodes.push_back(codes[k]);
+        }
+      }
     }
+    // One request, the releases first (an item that a step down assigns the
+    // other value is released before it), so that a long walk recomputes
+    // the trees once.
+    slot.items.clear();
+    for (const Step* s : slot.up) {
+      for (long long k = 0; k < s->count; ++k) {
+        const long long item = s->items[k];
+        if (held[item] != heldKept) slot.items.push_back(item);
+        held[item] = heldNone;
+      }
+    }
+    slot.codes.assign(slot.items.size(), 255);
+    slot.items.insert(slot.items.end(), slot.assigned.begin(), slot.assigned.end());
+    slot.codes.insert(slot.codes.end(), slot.assignedCodes.begin(), slot.assignedCodes.end());
     if (!slot.items.empty())
       slot.sieve->update(slot.items.data(), static_cast<long long>(slot.items.size()),
                          slot.codes.data(), 0);
@@ -439,8 +529,12 @@ class Knapsack : public Propagator {
     Slot& slot = *lock.slot;
     bringTo(slot, head);
     Twinsieve& sieve = *slot.sieve;
-    sieve.setNewCapacity(lessBase(cap, loadBase));
-    sieve.setNewThreshold(lessBase(threshold, profitBase));
+    // A limit set again to its value would only drop the bounds the
+    // Twinsieve holds for the assignment it is at.
+    const long long sieveCapacity = lessBase(cap, loadBase);
+    const long long sieveThreshold = lessBase(threshold, profitBase);
+    if (sieve.capacity != sieveCapacity) sieve.setNewCapacity(sieveCapacity);
+    if (sieve.profitThreshold != sieveThreshold) sieve.setNewThreshold(sieveThreshold);
 
     long long bound = sieve.getUpperBoundProfitFloor();
     if (bound == LLONG_MIN) return ES_FAILED;

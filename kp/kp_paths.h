@@ -1,5 +1,6 @@
-// kp_paths.h - the knob that chooses between the one filter's two exact
-// paths. Internal to kp (not installed); the tests set it to drive each path
+// kp_paths.h - the knobs that choose between the core's exact paths (the
+// one filter's scan or trees; a changed leaf's maxima carried to the root or
+// stopped). Internal to kp (not installed); the tests set them to drive each path
 // through the same requests.
 #ifndef TWINSIEVE_KP_KP_PATHS_H
 #define TWINSIEVE_KP_KP_PATHS_H
@@ -18,6 +19,14 @@ extern long long oneFilterScanLimit;
 // at least the sum of the positive weights (mostLoad); with 2, half of it is
 // free. 0 scans whatever is free.
 extern long long oneFilterScanShare;
+
+// A short request carries each changed leaf to the root. On trees of at
+// most this depth every maximum of the path is recomputed up to the root
+// (the stop where one keeps its value is mispredicted as often as not); on
+// deeper ones the maxima stop there. At 1000 items (depth 10) the whole path
+// ran some 10 % slower in bench_requests; at 100 (depth 7) it made the
+// 100x5 multiknapsack benchmark 1.2 times as fast (median of three pairs).
+extern long long wholePathDepth;
 
 }  // namespace kppaths
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kp/kp.h"
+#include "kp/kp_paths.h"
 #include "utilbox/utilbox.h"
 
 namespace {
@@ -85,24 +86,70 @@ constexpr long long leafAtOnceLimit = 16;
 
 // One changed leaf carried to the root at once, while every other leaf is
 // as the tree already holds it: a sum moves by the leaf's change on every
-// node of the path, and a maximum is recomputed only until a node keeps its
-// value, since nothing above it can change then. The sums are those of a set
-// of the group's free values, so none leaves the range of the totals.
+// node of the path, and every maximum of the path is recomputed from its
+// children. The sums are those of a set of the group's free values, so none
+// leaves the range of the totals. The maxima go up to the root without
+// stopping where one keeps its value, though nothing above it changes then:
+// the level where that happens is as good as random, and the whole path
+// costs less than the mispredicted exit. The running maximum stays in a
+// register, so that no level waits for the store of the one below. Only the
+// last leaf can miss its sibling; above the leaves every sibling lies in the
+// array, one without leaves below it holding 0 (no weight is negative).
+inline long long maximumOfLeafPair(const long long* maxWeight, long long lastNode,
+                                   unsigned long long leaf) {
+  const long long m = maxWeight[leaf];
+  const unsigned long long sibling = leaf ^ 1;
+  return sibling <= static_cast<unsigned long long>(lastNode) ? std::max(m, maxWeight[sibling]) : m;
+}
+
+inline void carryToRoot(long long* profit, long long* weight, long long* maxWeight,
+                        long long lastNode, long long leaf, long long profitChange,
+                        long long weightChange) {
+  unsigned long long v = static_cast<unsigned long long>(leaf);
+  if (v <= 1) return;
+  long long m = maximumOfLeafPair(maxWeight, lastNode, v);
+  for (;;) {
+    v >>= 1;
+    profit[v] += profitChange;
+    weight[v] += weightChange;
+    maxWeight[v] = m;
+    if (v == 1) return;
+    m = std::max(m, maxWeight[v ^ 1]);
+  }
+}
+
+// On a deep tree (deeper than kppaths::wholePathDepth) the stop saves more
+// levels than its misprediction costs: there the sums are carried to the
+// root, and a maximum is recomputed only until a node keeps its value, since
+// nothing above it can change then.
+
 inline void addToPath(long long* profit, long long* weight, long long leaf, long long profitChange,
                       long long weightChange) {
-  for (long long v = leaf / 2; v >= 1; v /= 2) {
+  for (unsigned long long v = static_cast<unsigned long long>(leaf) >> 1; v >= 1; v >>= 1) {
     profit[v] += profitChange;
     weight[v] += weightChange;
   }
 }
 
-inline void maximumToPath(long long* maxWeight, long long lastNode, long long leaf) {
+inline void maximumToStop(long long* maxWeight, long long lastNode, long long leaf) {
   for (long long v = leaf / 2; v >= 1; v /= 2) {
     const long long left = 2 * v;
     const long long m = left == lastNode ? maxWeight[left]
                                          : std::max(maxWeight[left], maxWeight[left + 1]);
     if (maxWeight[v] == m) return;
     maxWeight[v] = m;
+  }
+}
+
+inline void maximumToRoot(long long* maxWeight, long long lastNode, long long leaf) {
+  unsigned long long v = static_cast<unsigned long long>(leaf);
+  if (v <= 1) return;
+  long long m = maximumOfLeafPair(maxWeight, lastNode, v);
+  for (;;) {
+    v >>= 1;
+    maxWeight[v] = m;
+    if (v == 1) return;
+    m = std::max(m, maxWeight[v ^ 1]);
   }
 }
 
@@ -242,10 +289,13 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   const long long lastP = positiveLastNode;
   const long long lastN = nonPositiveLastNode;
   // A short request carries each changed leaf to the root as it is set
-  // (addToPath, maximumToPath); a longer one sets all its leaves first and
+  // (carryToRoot, maximumToRoot; on deep trees
+  // addToPath, maximumToStop); a longer one sets all its leaves first and
   // then recomputes the nodes above them once each (propagate), since its
   // paths share most of their upper nodes.
   const bool pathAtOnce = entryCount <= leafAtOnceLimit;
+  const bool wholePathP = positiveDepth <= kppaths::wholePathDepth;
+  const bool wholePathN = nonPositiveDepth <= kppaths::wholePathDepth;
   long long capacityLeft = residualCapacity;
   long long thresholdLeft = residualThreshold;
   long long oneProfit = fixedOneProfit;
@@ -330,8 +380,12 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = 0;
         maxP[leaf] = 0;
         if (pathAtOnce) {
-          addToPath(profitP, weightP, leaf, -P, -W);
-          maximumToPath(maxP, lastP, leaf);
+          if (wholePathP) {
+            carryToRoot(profitP, weightP, maxP, lastP, leaf, -P, -W);
+          } else {
+            addToPath(profitP, weightP, leaf, -P, -W);
+            maximumToStop(maxP, lastP, leaf);
+          }
         }
       } else if (t == 255) {
         weightFree[p] = W;
@@ -341,8 +395,12 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         weightP[leaf] = W;
         maxP[leaf] = W;
         if (pathAtOnce) {
-          addToPath(profitP, weightP, leaf, P, W);
-          maximumToPath(maxP, lastP, leaf);
+          if (wholePathP) {
+            carryToRoot(profitP, weightP, maxP, lastP, leaf, P, W);
+          } else {
+            addToPath(profitP, weightP, leaf, P, W);
+            maximumToStop(maxP, lastP, leaf);
+          }
         }
       }
     } else {
@@ -354,7 +412,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitN -= P;
         if (keepN) {
           maxN[leaf] = 0;
-          if (pathAtOnce) maximumToPath(maxN, lastN, leaf);
+          if (pathAtOnce) wholePathN ? maximumToRoot(maxN, lastN, leaf) : maximumToStop(maxN, lastN, leaf);
         }
       } else if (t == 255) {
         weightFree[p] = W;
@@ -363,7 +421,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
         profitN += P;
         if (keepN) {
           maxN[leaf] = W;
-          if (pathAtOnce) maximumToPath(maxN, lastN, leaf);
+          if (pathAtOnce) wholePathN ? maximumToRoot(maxN, lastN, leaf) : maximumToStop(maxN, lastN, leaf);
         }
       }
     }
@@ -416,3 +474,5 @@ void KPSUB::propagateZeroChanges(long long nodeCount, long long* nodes) {
   const NonPositiveTree t{maxWeightN, nonPositiveLastNode};
   propagate(t, queuedN, nonPositiveFirstLeaf, nonPositiveDepth, nodeCount, nodes);
 }
+
+long long kppaths::wholePathDepth = 8;

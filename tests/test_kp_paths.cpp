@@ -15,6 +15,8 @@
 //     against the same request padded with repeats of its last entry (which
 //     change nothing) past the short length, so that its leaves are set
 //     first and the nodes above them recomputed after (walk, queue, sweep);
+//   - a short request's maxima stopped where one keeps its value against
+//     the same maxima recomputed up to the root;
 //   - the one filter's scan of the positions against its walk of the trees:
 //     twins take the same requests, one filters with the scan, the other with
 //     the trees, and every result is compared with the counts and the record
@@ -315,6 +317,20 @@ TEST(KpPaths, LongRequestsOnALargeSubproblemAgree) {
   }
 }
 
+// n items of values below 1000, signed (shifted down by 300) or positive
+// (shifted up by 1), limits half the positive sums.
+Instance uniformInstance(std::mt19937_64& rng, ll n, bool signedItems) {
+  Instance in;
+  const ll shift = signedItems ? 300 : -1;
+  for (ll i = 0; i < n; ++i) {
+    in.w.push_back(static_cast<ll>(rng() % 1000) - shift);
+    in.p.push_back(static_cast<ll>(rng() % 1000) - shift);
+  }
+  for (ll i = 0; i < n; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
+  for (ll i = 0; i < n; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
+  return in;
+}
+
 // Short requests straight and padded: the padded twin's request ends with
 // copies of its last entry, each finding that item already as asked.
 void driveShortAndPadded(const Instance& in, unsigned char side, int requests,
@@ -347,18 +363,49 @@ TEST(KpPaths, ShortRequestsAndPaddedRequestsAgree) {
     // The small instances of the other tests, and every fourth one of 2000
     // items, where a dozen paths go through the level queue.
     Instance in = randomInstance(rng);
-    if (seed % 4 == 0) {
-      in = Instance();
-      const ll shift = seed % 8 == 0 ? 300 : -1;  // signed items half of the time
-      for (ll i = 0; i < 2000; ++i) {
-        in.w.push_back(static_cast<ll>(rng() % 1000) - shift);
-        in.p.push_back(static_cast<ll>(rng() % 1000) - shift);
-      }
-      for (ll i = 0; i < 2000; ++i) in.capacity += std::max<ll>(0, in.w[i]) / 2;
-      for (ll i = 0; i < 2000; ++i) in.threshold += std::max<ll>(0, in.p[i]) / 2;
-    }
+    if (seed % 4 == 0) in = uniformInstance(rng, 2000, seed % 8 == 0);
     driveShortAndPadded(in, static_cast<unsigned char>(seed & 1), 120, rng);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Short requests to twins that carry a changed leaf's maxima differently:
+// one stops where a maximum keeps its value, the other recomputes every
+// maximum up to the root (kppaths::wholePathDepth set around each call).
+void updateCarrying(KPSUB& s, bool wholePath, const ll* items, ll count,
+                    const unsigned char* codes) {
+  const ll saved = kppaths::wholePathDepth;
+  kppaths::wholePathDepth = wholePath ? LLONG_MAX : -1;
+  const bool accepted = s.update(items, count, codes, 0);
+  kppaths::wholePathDepth = saved;
+  ASSERT_TRUE(accepted);
+}
+
+TEST(KpPaths, StoppedAndWholePathMaximaAgree) {
+  for (std::uint64_t seed = 1; seed <= 80; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 8111);
+    // The small instances of the other tests, and every fourth one of 1000
+    // items (depth 10).
+    Instance in = randomInstance(rng);
+    if (seed % 4 == 0) in = uniformInstance(rng, 1000, seed % 8 == 0);
+    const ll n = static_cast<ll>(in.w.size());
+    const unsigned char side = static_cast<unsigned char>(seed & 1);
+    KPSUB stopped(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+    KPSUB whole(n, in.w.data(), in.p.data(), in.capacity, in.threshold, side);
+    std::vector<ll> order(static_cast<size_t>(n));
+    for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    for (int request = 0; request < 120; ++request) {
+      std::shuffle(order.begin(), order.end(), rng);
+      const ll count = std::min<ll>(n, 1 + static_cast<ll>(rng() % 16));
+      std::vector<unsigned char> codes(static_cast<size_t>(count));
+      for (auto& c : codes) c = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng() % 2);
+      updateCarrying(stopped, false, order.data(), count, codes.data());
+      updateCarrying(whole, true, order.data(), count, codes.data());
+      if (HasFatalFailure()) return;
+      expectTwinsAgree(stopped, whole, n);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 

@@ -99,13 +99,11 @@ bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
   unsigned char local[shortRequest];
   unsigned char* complementCodes =
       entryCount <= shortRequest ? local : new unsigned char[entryCount];
+  // 0 and 1 exchanged, anything else a release: a selection, not branches
+  // on values that are as good as random.
   for (long long k = 0; k < entryCount; ++k) {
-    if (codes[k] == 0)
-      complementCodes[k] = 1;
-    else if (codes[k] == 1)
-      complementCodes[k] = 0;
-    else
-      complementCodes[k] = 255;
+    const unsigned char c = codes[k];
+    complementCodes[k] = c < 2 ? static_cast<unsigned char>(c ^ 1) : 255;
   }
   const bool accepted = complementSub->update(itemNumbers, entryCount, complementCodes, diving);
   if (complementCodes != local) delete[] complementCodes;
