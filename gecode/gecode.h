@@ -207,6 +207,15 @@ struct MultiknapsackOptions {
   int lnsRounds = 5;
   int lnsFree = 30;
   int lnsNodes = 500;
+  // With cardinality and the first solution: after the local search, the
+  // countSearches most promising counts k each searched alone (sum x = k,
+  // the LP with that sum at the nodes as nodeLpStep says, items by that
+  // LP's certainty), in turn with doubling node limits, countNodes nodes in
+  // all. Each better point becomes the first solution; a count whose search
+  // ends is removed from the main search (proven, exactly, to hold no better
+  // point). 0 turns it off.
+  int countSearches = 0;
+  int countNodes = 0;
   // With cardinality: branch on the items too, after K, by decreasing
   // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
   // before), the profitable value first. Branchers posted later find every

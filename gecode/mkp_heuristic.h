@@ -43,6 +43,20 @@ long long improveByLns(long long n, long long m, const long long* p, const long 
                        const std::vector<int>& order, MkpPoint& point, int rounds, int free,
                        unsigned long nodes, const struct CardinalityPlan* plan = nullptr);
 
+// Searches of single counts (mkp_count_search.cpp): for the first `counts`
+// counts of plan->order whose bound exceeds point.value, a branch and bound
+// with sum x = k and profit > point.value, items by the certainty of that
+// count's LP (plan->rows[k]), each first to its rounded value, with
+// multiknapsack's node LP every nodeLpStep assignments (0: none); the counts
+// in turn, node limits doubled every turn, `nodes` in all. point changes
+// only to a better one. A search that ends proves every point with that
+// count at most point.value: plan->bound[k] is lowered to it (exact). Data
+// within Gecode's int. Returns the nodes explored.
+long long searchCounts(long long n, long long m, const long long* p, const long long* w,
+                       const long long* b, const long long* lo, const long long* hi,
+                       MkpPoint& point, struct CardinalityPlan& plan, int counts,
+                       unsigned long nodes, int nodeLpStep);
+
 }  // namespace twinsieve
 
 #endif  // TWINSIEVE_GECODE_MKP_HEURISTIC_H

@@ -166,7 +166,22 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
                      options.cardinality ? &counts : nullptr);
     if (first.value > before) polish();
     if (options.cardinality && first.value > greedy) counts = plan(first.value);
-    if (options.statistics) *options.statistics = {true, before, first.value, lnsNodes};
+    long long countNodes = 0;
+    if (options.cardinality && options.countSearches > 0 && options.countNodes > 0) {
+      const long long searched = first.value;
+      countNodes = searchCounts(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), first,
+                                counts, options.countSearches,
+                                static_cast<unsigned long>(options.countNodes), options.nodeLpStep);
+      if (first.value > searched) {
+        // The proven counts' bounds carry over to the plan of the new value.
+        const std::vector<long long> proven = counts.bound;
+        polish();
+        counts = plan(first.value);
+        for (std::size_t k = 0; k < proven.size(); ++k)
+          counts.bound[k] = std::min(counts.bound[k], proven[k]);
+      }
+    }
+    if (options.statistics) *options.statistics = {true, before, first.value, lnsNodes + countNodes};
   }
   const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();
   if (options.firstSolution && usable) rootSolution(home, x, first.x, profit, true);

@@ -141,10 +141,12 @@ using twinsieve::MultiknapsackOptions;
 // row held by one propagator that filters by reduced costs;
 // CardinalityNodeLp: that with the cardinality branching (the LP with
 // sum x = k below K = k); NodeLpFirst: that with the first solution;
-// NodeLpFirstLns: that with a larger local search for it.
+// NodeLpFirstLns: that with a larger local search for it; NodeLpFirstCounts:
+// NodeLpFirst with the searches of single counts, on a budget small enough
+// that some end (their counts removed) and some do not.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
-  NodeLpFirst, NodeLpFirstLns
+  NodeLpFirst, NodeLpFirstLns, NodeLpFirstCounts
 };
 
 class Model : public Space {
@@ -166,6 +168,10 @@ class Model : public Space {
       options.lnsRounds = 20;
       options.lnsFree = 5;
       options.lnsNodes = 40;
+    }
+    if (post == Post::NodeLpFirstCounts) {
+      options.countSearches = 4;
+      options.countNodes = 60;
     }
     options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
     options.itemBranching = post == Post::CardinalityRefresh;
@@ -628,7 +634,7 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
-                      Post::NodeLpFirst, Post::NodeLpFirstLns})
+                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstCounts})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows and the warm-started LP under parallel search (a
@@ -641,6 +647,60 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
     expectCbcOptimum(in, best);
 #endif
   }
+}
+
+// searchCounts against enumeration per count: the point stays feasible and
+// only improves, and every bound it lowers still holds for every point of
+// the box with that count (with no budget too small to end some searches).
+TEST(Cardinality, CountSearchesKeepExactBounds) {
+  long long lowered = 0, improved = 0;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937_64 rng(seed * 104729);
+    const Instance in = randomInstance(rng, 16, 5);
+    std::vector<long long> lo, hi;
+    randomBox(rng, in.n, lo, hi);
+    std::vector<long long> best(static_cast<std::size_t>(in.n + 1), LLONG_MIN);
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
+      bool inBox = true;
+      for (long long j = 0; j < in.n; ++j)
+        inBox = inBox && static_cast<long long>(mask >> j & 1) >= lo[j] &&
+                static_cast<long long>(mask >> j & 1) <= hi[j];
+      if (!inBox || !feasible(in, mask)) continue;
+      const long long k = __builtin_popcountll(mask);
+      best[k] = std::max(best[k], profitOf(in, mask));
+    }
+    const std::vector<int> order =
+        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    for (unsigned long nodes : {1UL, 8UL, 50UL, 100000UL}) {
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
+                                                          in.b.data(), lo.data(), hi.data(), order);
+      if (!point.found) continue;
+      twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(
+          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), true, point.value);
+      const std::vector<long long> before = plan.bound;
+      const long long start = point.value;
+      (void)twinsieve::searchCounts(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
+                                    hi.data(), point, plan, 3, nodes, static_cast<int>(nodes % 3 == 2));
+      ASSERT_GE(point.value, start) << "nodes " << nodes;
+      std::uint64_t mask = 0;
+      for (long long j = 0; j < in.n; ++j) {
+        ASSERT_TRUE(point.x[j] >= lo[j] && point.x[j] <= hi[j]);
+        if (point.x[j]) mask |= std::uint64_t(1) << j;
+      }
+      ASSERT_TRUE(feasible(in, mask));
+      ASSERT_EQ(profitOf(in, mask), point.value);
+      improved += point.value > start;
+      for (long long k = 0; k <= in.n; ++k) {
+        if (plan.bound[k] < before[k]) ++lowered;
+        if (best[k] != LLONG_MIN) {
+          ASSERT_GE(plan.bound[k], best[k]) << "k " << k << " nodes " << nodes;
+        }
+      }
+    }
+  }
+  EXPECT_GT(lowered, 50);
+  EXPECT_GT(improved, 0);
 }
 
 // multiknapsackOrder: positive profits before the others, and among the
