@@ -16,6 +16,7 @@
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
 //             [--lns ROUNDS:FREE:NODES] [--count K] [--trace] [--counts SEARCHES:NODES]
+//             [--lds DISCREPANCIES:NODES]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -26,7 +27,8 @@
 // alone); --no-rows drops the per-row propagators from the surrogate variants;
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
 // (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes); --counts SEARCHES:NODES
-// sets the searches of single counts after it (countSearches, countNodes); --count K posts sum x = K
+// sets the searches of single counts after it (countSearches, countNodes), --lds
+// DISCREPANCIES:NODES its limited discrepancy search (ldsDiscrepancies, ldsNodes); --count K posts sum x = K
 // in every variant (to study one count's subtree); --trace prints each solution the
 // search reports (value, nodes, seconds) on the standard error.
 // --part K/P solves only the instances k with k % P == K (to spread a run
@@ -113,6 +115,8 @@ class Model : public Space {
     options.lnsNodes = lns.lnsNodes;
     options.countSearches = lns.countSearches;
     options.countNodes = lns.countNodes;
+    options.ldsDiscrepancies = lns.ldsDiscrepancies;
+    options.ldsNodes = lns.ldsNodes;
     options.cardinality = v == Variant::Cardinality;
     options.itemBranching = options.cardinality && itemBranching;
     options.statistics = &first;
@@ -238,6 +242,8 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &lns.lnsRounds, &lns.lnsFree, &lns.lnsNodes) != 3) return 2;
     } else if (arg == "--counts" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d", &lns.countSearches, &lns.countNodes) != 2) return 2;
+    } else if (arg == "--lds" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%d:%d", &lns.ldsDiscrepancies, &lns.ldsNodes) != 2) return 2;
     }
     else if (arg == "--class" && a + 1 < argc) {
       Class c{};
@@ -252,7 +258,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--count K] [--trace] [--counts SEARCHES:NODES]\n");
+                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--count K] [--trace] [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES]\n");
       return 2;
     }
   }

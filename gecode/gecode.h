@@ -216,6 +216,15 @@ struct MultiknapsackOptions {
   // point). 0 turns it off.
   int countSearches = 0;
   int countNodes = 0;
+  // With the first solution, after the local search: limited discrepancy
+  // search of the whole problem, for d = 0, 1, ..., ldsDiscrepancies, with
+  // the count branching and below each count the items in
+  // multiknapsackOrder, 1 first, at most d second alternatives along a path
+  // (without the node LP), ldsNodes nodes in all. It reaches points that
+  // differ from the greedy dive in a few early items, which a depth-first
+  // search in that order meets last. ldsNodes = 0 turns it off.
+  int ldsDiscrepancies = 0;
+  int ldsNodes = 0;
   // With cardinality: branch on the items too, after K, by decreasing
   // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
   // before), the profitable value first. Branchers posted later find every

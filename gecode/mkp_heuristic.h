@@ -57,6 +57,17 @@ long long searchCounts(long long n, long long m, const long long* p, const long 
                        MkpPoint& point, struct CardinalityPlan& plan, int counts,
                        unsigned long nodes, int nodeLpStep);
 
+// Limited discrepancy search (mkp_count_search.cpp): for d = 0, 1, ...,
+// discrepancies, a branch and bound with profit > point.value and
+// multiknapsack's count branching (the counts by their bounds), below each
+// count the items in `order`, 1 first, with at most d second alternatives
+// along a path; `nodes` in all. point changes only to a better one; proves
+// nothing. Data within Gecode's int. Returns the nodes explored.
+long long discrepancySearch(long long n, long long m, const long long* p, const long long* w,
+                            const long long* b, const long long* lo, const long long* hi,
+                            const std::vector<int>& order, MkpPoint& point, int discrepancies,
+                            unsigned long nodes);
+
 }  // namespace twinsieve
 
 #endif  // TWINSIEVE_GECODE_MKP_HEURISTIC_H

@@ -143,10 +143,11 @@ using twinsieve::MultiknapsackOptions;
 // sum x = k below K = k); NodeLpFirst: that with the first solution;
 // NodeLpFirstLns: that with a larger local search for it; NodeLpFirstCounts:
 // NodeLpFirst with the searches of single counts, on a budget small enough
-// that some end (their counts removed) and some do not.
+// that some end (their counts removed) and some do not; NodeLpFirstLds:
+// NodeLpFirst with the limited discrepancy search, on a small budget.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
-  NodeLpFirst, NodeLpFirstLns, NodeLpFirstCounts
+  NodeLpFirst, NodeLpFirstLns, NodeLpFirstCounts, NodeLpFirstLds
 };
 
 class Model : public Space {
@@ -172,6 +173,10 @@ class Model : public Space {
     if (post == Post::NodeLpFirstCounts) {
       options.countSearches = 4;
       options.countNodes = 60;
+    }
+    if (post == Post::NodeLpFirstLds) {
+      options.ldsDiscrepancies = 2;
+      options.ldsNodes = 80;
     }
     options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
     options.itemBranching = post == Post::CardinalityRefresh;
@@ -634,7 +639,7 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
-                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstCounts})
+                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstCounts, Post::NodeLpFirstLds})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows and the warm-started LP under parallel search (a
@@ -700,6 +705,47 @@ TEST(Cardinality, CountSearchesKeepExactBounds) {
     }
   }
   EXPECT_GT(lowered, 50);
+  EXPECT_GT(improved, 0);
+}
+
+// discrepancySearch against enumeration: the point stays feasible in the box
+// and only improves; with as many discrepancies as items and no node limit
+// the search is complete and ends at the box's optimum.
+TEST(Cardinality, DiscrepancySearchImprovesAndCompletes) {
+  long long improved = 0;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937_64 rng(seed * 7919);
+    const Instance in = randomInstance(rng, 16, 5);
+    std::vector<long long> lo, hi;
+    randomBox(rng, in.n, lo, hi);
+    const std::vector<long long> profits = boxProfits(in, lo, hi);
+    if (profits.empty()) continue;
+    const long long best = *std::max_element(profits.begin(), profits.end());
+    const std::vector<int> order =
+        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    for (int discrepancies : {0, 1, 2, static_cast<int>(in.n)}) {
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
+                                                          in.b.data(), lo.data(), hi.data(), order);
+      if (!point.found) continue;
+      const long long start = point.value;
+      const unsigned long nodes = discrepancies == static_cast<int>(in.n) ? 1UL << 40 : 30;
+      (void)twinsieve::discrepancySearch(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
+                                         hi.data(), order, point, discrepancies, nodes);
+      ASSERT_GE(point.value, start) << "d " << discrepancies;
+      std::uint64_t mask = 0;
+      for (long long j = 0; j < in.n; ++j) {
+        ASSERT_TRUE(point.x[j] >= lo[j] && point.x[j] <= hi[j]);
+        if (point.x[j]) mask |= std::uint64_t(1) << j;
+      }
+      ASSERT_TRUE(feasible(in, mask));
+      ASSERT_EQ(profitOf(in, mask), point.value);
+      if (discrepancies == static_cast<int>(in.n)) {
+        ASSERT_EQ(point.value, best);
+      }
+      improved += point.value > start;
+    }
+  }
   EXPECT_GT(improved, 0);
 }
 
