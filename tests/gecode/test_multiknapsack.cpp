@@ -654,6 +654,17 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
   }
 }
 
+// The point lies in the box, meets the rows and is worth its value.
+bool pointHolds(const Instance& in, const std::vector<long long>& lo, const std::vector<long long>& hi,
+                const twinsieve::MkpPoint& point) {
+  std::uint64_t mask = 0;
+  for (long long j = 0; j < in.n; ++j) {
+    if (point.x[j] < lo[j] || point.x[j] > hi[j]) return false;
+    if (point.x[j]) mask |= std::uint64_t(1) << j;
+  }
+  return feasible(in, mask) && profitOf(in, mask) == point.value;
+}
+
 // searchCounts against enumeration per count: the point stays feasible and
 // only improves, and every bound it lowers still holds for every point of
 // the box with that count (with no budget too small to end some searches).
@@ -688,13 +699,7 @@ TEST(Cardinality, CountSearchesKeepExactBounds) {
       (void)twinsieve::searchCounts(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
                                     hi.data(), point, plan, 3, nodes, static_cast<int>(nodes % 3 == 2));
       ASSERT_GE(point.value, start) << "nodes " << nodes;
-      std::uint64_t mask = 0;
-      for (long long j = 0; j < in.n; ++j) {
-        ASSERT_TRUE(point.x[j] >= lo[j] && point.x[j] <= hi[j]);
-        if (point.x[j]) mask |= std::uint64_t(1) << j;
-      }
-      ASSERT_TRUE(feasible(in, mask));
-      ASSERT_EQ(profitOf(in, mask), point.value);
+      ASSERT_TRUE(pointHolds(in, lo, hi, point));
       improved += point.value > start;
       for (long long k = 0; k <= in.n; ++k) {
         if (plan.bound[k] < before[k]) ++lowered;
@@ -733,13 +738,7 @@ TEST(Cardinality, DiscrepancySearchImprovesAndCompletes) {
       (void)twinsieve::discrepancySearch(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
                                          hi.data(), order, point, discrepancies, nodes);
       ASSERT_GE(point.value, start) << "d " << discrepancies;
-      std::uint64_t mask = 0;
-      for (long long j = 0; j < in.n; ++j) {
-        ASSERT_TRUE(point.x[j] >= lo[j] && point.x[j] <= hi[j]);
-        if (point.x[j]) mask |= std::uint64_t(1) << j;
-      }
-      ASSERT_TRUE(feasible(in, mask));
-      ASSERT_EQ(profitOf(in, mask), point.value);
+      ASSERT_TRUE(pointHolds(in, lo, hi, point));
       if (discrepancies == static_cast<int>(in.n)) {
         ASSERT_EQ(point.value, best);
       }
