@@ -155,8 +155,9 @@ namespace twinsieve {
 // What multiknapsack's first solution found (MultiknapsackOptions::firstSolution):
 // whether the greedy found a point, its profit before the local search
 // (greedy: the best of the greedy starts, one count each, after the item
-// moves) and after it (first), and the nodes of the local search's searches,
-// which come on top of the main search's.
+// moves) and after it (first), and the nodes of the local search's searches
+// (with those of the count and discrepancy searches), which come on top of
+// the main search's.
 struct MultiknapsackStatistics {
   bool found = false;
   long long greedy = 0;
