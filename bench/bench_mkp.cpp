@@ -15,7 +15,8 @@
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
-//             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET]
+//             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] [--trace]
+//             [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -26,7 +27,11 @@
 // alone); --no-rows drops the per-row propagators from the surrogate variants;
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
 // (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes); --node-exact BUDGET
-// the node LP's exact check (MultiknapsackOptions::nodeExactBudget, 0: off).
+// the node LP's exact check (MultiknapsackOptions::nodeExactBudget, 0: off); --counts SEARCHES:NODES
+// sets the searches of single counts after it (countSearches, countNodes), --lds
+// DISCREPANCIES:NODES its limited discrepancy search (ldsDiscrepancies, ldsNodes); --count K posts sum x = K
+// in every variant (to study one count's subtree); --trace prints each solution the
+// search reports (value, nodes, seconds) on the standard error.
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
 // markdown table on the standard output; exits 1 when two proven optima
@@ -63,7 +68,9 @@ bool itemBranching = false;              // --count-order: the last variant's it
 int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants' node LP
 long long nodeExact = twinsieve::MultiknapsackOptions().nodeExactBudget;  // --node-exact BUDGET
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
-twinsieve::MultiknapsackOptions lns;     // --lns ROUNDS:FREE:NODES: the first solution's local search
+twinsieve::MultiknapsackOptions lns;     // --lns ROUNDS:FREE:NODES, --counts SEARCHES:NODES: the first solution's searches
+int onlyCount = -1;                      // --count K: every variant with sum x = K posted
+bool traceSolutions = false;             // --trace: each solution's value, nodes and seconds on stderr
 
 enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
 const int variantCount = 6;
@@ -75,6 +82,7 @@ struct Outcome {
   double toBest = 0;      // seconds to it
   bool proven = false;    // the search finished
   long long nodes = 0;
+  long long nodesToBest = 0;  // the search's nodes when it found its best
   long long lnsNodes = 0;  // the first solution's local search, before the search
   long long first = -1;    // the first solution's profit
   double seconds = 0;
@@ -107,6 +115,10 @@ class Model : public Space {
     options.lnsRounds = lns.lnsRounds;
     options.lnsFree = lns.lnsFree;
     options.lnsNodes = lns.lnsNodes;
+    options.countSearches = lns.countSearches;
+    options.countNodes = lns.countNodes;
+    options.ldsDiscrepancies = lns.ldsDiscrepancies;
+    options.ldsNodes = lns.ldsNodes;
     options.cardinality = v == Variant::Cardinality;
     options.itemBranching = options.cardinality && itemBranching;
     options.statistics = &first;
@@ -116,6 +128,7 @@ class Model : public Space {
       options.nodeLpStep = nodeLpStep;
       options.nodeExactBudget = nodeExact;
     }
+    if (onlyCount >= 0) linear(*this, x, IRT_EQ, onlyCount);
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
@@ -146,6 +159,19 @@ Outcome solve(const mknap::Problem& pr, Variant v, const std::vector<int>& order
   while (Model* s = engine.next()) {
     out.best = s->profit.val();
     out.toBest = std::chrono::duration<double>(Clock::now() - start).count();
+    out.nodesToBest = static_cast<long long>(engine.statistics().node);
+    if (traceSolutions) {
+      // The point by the ranks of the branching order: those left out up to
+      // the last rank taken.
+      std::string out0;
+      int last = 0;
+      for (int r = 0; r < static_cast<int>(order.size()); ++r)
+        if (s->x[order[static_cast<std::size_t>(r)]].val()) last = r;
+      for (int r = 0; r <= last; ++r)
+        if (!s->x[order[static_cast<std::size_t>(r)]].val()) out0 += " " + std::to_string(r);
+      std::fprintf(stderr, "solution %lld at node %lld, %.2f s; out:%s; last in %d\n", out.best,
+                   out.nodesToBest, out.toBest, out0.c_str(), last);
+    }
     delete s;
   }
   out.proven = !engine.stopped();
@@ -211,11 +237,17 @@ int main(int argc, char** argv) {
     } else if (arg == "--variants" && a + 1 < argc) variants = argv[++a];
     else if (arg == "--no-cbc") withCbc = false;
     else if (arg == "--count-order") itemBranching = true;
+    else if (arg == "--count" && a + 1 < argc) onlyCount = std::atoi(argv[++a]);
+    else if (arg == "--trace") traceSolutions = true;
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
     else if (arg == "--node-exact" && a + 1 < argc) nodeExact = std::atoll(argv[++a]);
     else if (arg == "--lns" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &lns.lnsRounds, &lns.lnsFree, &lns.lnsNodes) != 3) return 2;
+    } else if (arg == "--counts" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%d:%d", &lns.countSearches, &lns.countNodes) != 2) return 2;
+    } else if (arg == "--lds" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%d:%d", &lns.ldsDiscrepancies, &lns.ldsNodes) != 2) return 2;
     }
     else if (arg == "--class" && a + 1 < argc) {
       Class c{};
@@ -230,7 +262,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET]\n");
+                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] "
+                           "[--trace] [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES]\n");
       return 2;
     }
   }

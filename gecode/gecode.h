@@ -155,8 +155,9 @@ namespace twinsieve {
 // What multiknapsack's first solution found (MultiknapsackOptions::firstSolution):
 // whether the greedy found a point, its profit before the local search
 // (greedy: the best of the greedy starts, one count each, after the item
-// moves) and after it (first), and the nodes of the local search's searches,
-// which come on top of the main search's.
+// moves) and after it (first), and the nodes of the local search's searches
+// (with those of the count and discrepancy searches), which come on top of
+// the main search's.
 struct MultiknapsackStatistics {
   bool found = false;
   long long greedy = 0;
@@ -216,6 +217,24 @@ struct MultiknapsackOptions {
   int lnsRounds = 5;
   int lnsFree = 30;
   int lnsNodes = 500;
+  // With cardinality and the first solution: after the local search, the
+  // countSearches most promising counts k each searched alone (sum x = k,
+  // the LP with that sum at the nodes as nodeLpStep says, items by that
+  // LP's certainty), in turn with doubling node limits, countNodes nodes in
+  // all. Each better point becomes the first solution; a count whose search
+  // ends is removed from the main search (proven, exactly, to hold no better
+  // point). 0 turns it off.
+  int countSearches = 0;
+  int countNodes = 0;
+  // With the first solution, after the local search: limited discrepancy
+  // search of the whole problem, for d = 0, 1, ..., ldsDiscrepancies, with
+  // the count branching and below each count the items in
+  // multiknapsackOrder, 1 first, at most d second alternatives along a path
+  // (without the node LP), ldsNodes nodes in all. It reaches points that
+  // differ from the greedy dive in a few early items, which a depth-first
+  // search in that order meets last. ldsNodes = 0 turns it off.
+  int ldsDiscrepancies = 0;
+  int ldsNodes = 0;
   // With cardinality: branch on the items too, after K, by decreasing
   // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
   // before), the profitable value first. Branchers posted later find every

@@ -11,6 +11,7 @@ if(CLP_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/cardinality_search.cpp  # K = sum x in the search
     ${CMAKE_CURRENT_LIST_DIR}/mkp_heuristic.cpp       # the first solution
     ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp             # improved by LNS
+    ${CMAKE_CURRENT_LIST_DIR}/mkp_count_search.cpp    # and by searches of single counts
     ${CMAKE_CURRENT_LIST_DIR}/mkp_node_lp.cpp         # the LP solved again in the search
     ${CMAKE_CURRENT_LIST_DIR}/threshold_point.cpp)    # a point reaching a threshold
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)

@@ -166,7 +166,32 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
                      options.cardinality ? &counts : nullptr);
     if (first.value > before) polish();
     if (options.cardinality && first.value > greedy) counts = plan(first.value);
-    if (options.statistics) *options.statistics = {true, before, first.value, lnsNodes};
+    long long countNodes = 0;
+    // A better point from the searches below: polished, and the plan made
+    // again for its value, keeping the bounds the searches proved.
+    const auto adopt = [&](long long searched) {
+      if (first.value <= searched) return;
+      polish();
+      if (!options.cardinality) return;
+      const std::vector<long long> proven = counts.bound;
+      counts = plan(first.value);
+      for (std::size_t k = 0; k < proven.size(); ++k) counts.bound[k] = std::min(counts.bound[k], proven[k]);
+    };
+    if (options.ldsDiscrepancies >= 0 && options.ldsNodes > 0) {
+      const long long searched = first.value;
+      countNodes += discrepancySearch(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order,
+                                      first, options.ldsDiscrepancies,
+                                      static_cast<unsigned long>(options.ldsNodes));
+      adopt(searched);
+    }
+    if (options.cardinality && options.countSearches > 0 && options.countNodes > 0) {
+      const long long searched = first.value;
+      countNodes += searchCounts(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), first,
+                                 counts, options.countSearches,
+                                 static_cast<unsigned long>(options.countNodes), options.nodeLpStep);
+      adopt(searched);
+    }
+    if (options.statistics) *options.statistics = {true, before, first.value, lnsNodes + countNodes};
   }
   const bool usable = first.found && first.value >= profit.min() && first.value <= profit.max();
   if (options.firstSolution && usable) rootSolution(home, x, first.x, profit, true);

@@ -141,12 +141,16 @@ using twinsieve::MultiknapsackOptions;
 // row held by one propagator that filters by reduced costs;
 // CardinalityNodeLp: that with the cardinality branching (the LP with
 // sum x = k below K = k); NodeLpFirst: that with the first solution;
-// NodeLpFirstLns: that with a larger local search for it. The *Exact ones:
-// NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's exact check,
-// given room to finish (the first two) or cut short at 3 moves.
+// NodeLpFirstLns: that with a larger local search for it; NodeLpFirstCounts:
+// NodeLpFirst with the searches of single counts, on a budget small enough
+// that some end (their counts removed) and some do not; NodeLpFirstLds:
+// NodeLpFirst with the limited discrepancy search, on a small budget. The
+// *Exact ones: NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's
+// exact check, given room to finish (the first two) or cut short at 3 moves.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
-  NodeLpFirst, NodeLpFirstLns, NodeLpExact, CardinalityNodeLpExact, NodeLpFirstExact
+  NodeLpFirst, NodeLpFirstLns, NodeLpFirstCounts, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
+  NodeLpFirstExact
 };
 
 class Model : public Space {
@@ -163,13 +167,24 @@ class Model : public Space {
     options.rowPropagators = post != Post::Linear;
     options.surrogate = post != Post::Linear && post != Post::Rows;
     options.cardinality = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact;
-    options.firstSolution = post == Post::First || post == Post::NodeLpFirst ||
-                            post == Post::NodeLpFirstLns || post == Post::NodeLpFirstExact;
-    options.nodeExactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
+    options.firstSolution = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
+                            post == Post::NodeLpFirstCounts || post == Post::NodeLpFirstLds ||
+                            post == Post::NodeLpFirstExact;
+    // The searches before the proof run beside the check as it comes.
+    if (post != Post::NodeLpFirstCounts && post != Post::NodeLpFirstLds)
+      options.nodeExactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
     if (post == Post::NodeLpFirstLns) {
       options.lnsRounds = 20;
       options.lnsFree = 5;
       options.lnsNodes = 40;
+    }
+    if (post == Post::NodeLpFirstCounts) {
+      options.countSearches = 4;
+      options.countNodes = 60;
+    }
+    if (post == Post::NodeLpFirstLds) {
+      options.ldsDiscrepancies = 2;
+      options.ldsNodes = 80;
     }
     options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
     options.itemBranching = post == Post::CardinalityRefresh;
@@ -637,8 +652,9 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
-                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpExact,
-                      Post::CardinalityNodeLpExact, Post::NodeLpFirstExact})
+                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstCounts,
+                      Post::NodeLpFirstLds, Post::NodeLpExact, Post::CardinalityNodeLpExact,
+                      Post::NodeLpFirstExact})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows and the warm-started LP under parallel search (a
@@ -685,6 +701,100 @@ TEST(Cardinality, NodeExactCheckCutsNodesAndKeepsTheOptimum) {
       ASSERT_EQ(solve(in, Post::CardinalityNodeLpExact, with), best);
     }
   EXPECT_LT(with, without);
+}
+
+// The point lies in the box, meets the rows and is worth its value.
+bool pointHolds(const Instance& in, const std::vector<long long>& lo, const std::vector<long long>& hi,
+                const twinsieve::MkpPoint& point) {
+  std::uint64_t mask = 0;
+  for (long long j = 0; j < in.n; ++j) {
+    if (point.x[j] < lo[j] || point.x[j] > hi[j]) return false;
+    if (point.x[j]) mask |= std::uint64_t(1) << j;
+  }
+  return feasible(in, mask) && profitOf(in, mask) == point.value;
+}
+
+// searchCounts against enumeration per count: the point stays feasible and
+// only improves, and every bound it lowers still holds for every point of
+// the box with that count (with no budget too small to end some searches).
+TEST(Cardinality, CountSearchesKeepExactBounds) {
+  long long lowered = 0, improved = 0;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937_64 rng(seed * 104729);
+    const Instance in = randomInstance(rng, 16, 5);
+    std::vector<long long> lo, hi;
+    randomBox(rng, in.n, lo, hi);
+    std::vector<long long> best(static_cast<std::size_t>(in.n + 1), LLONG_MIN);
+    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
+      bool inBox = true;
+      for (long long j = 0; j < in.n; ++j)
+        inBox = inBox && static_cast<long long>(mask >> j & 1) >= lo[j] &&
+                static_cast<long long>(mask >> j & 1) <= hi[j];
+      if (!inBox || !feasible(in, mask)) continue;
+      const long long k = __builtin_popcountll(mask);
+      best[k] = std::max(best[k], profitOf(in, mask));
+    }
+    const std::vector<int> order =
+        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    for (unsigned long nodes : {1UL, 8UL, 50UL, 100000UL}) {
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
+                                                          in.b.data(), lo.data(), hi.data(), order);
+      if (!point.found) continue;
+      twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(
+          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), true, point.value);
+      const std::vector<long long> before = plan.bound;
+      const long long start = point.value;
+      (void)twinsieve::searchCounts(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
+                                    hi.data(), point, plan, 3, nodes, static_cast<int>(nodes % 3 == 2));
+      ASSERT_GE(point.value, start) << "nodes " << nodes;
+      ASSERT_TRUE(pointHolds(in, lo, hi, point));
+      improved += point.value > start;
+      for (long long k = 0; k <= in.n; ++k) {
+        if (plan.bound[k] < before[k]) ++lowered;
+        if (best[k] != LLONG_MIN) {
+          ASSERT_GE(plan.bound[k], best[k]) << "k " << k << " nodes " << nodes;
+        }
+      }
+    }
+  }
+  EXPECT_GT(lowered, 50);
+  EXPECT_GT(improved, 0);
+}
+
+// discrepancySearch against enumeration: the point stays feasible in the box
+// and only improves; with as many discrepancies as items and no node limit
+// the search is complete and ends at the box's optimum.
+TEST(Cardinality, DiscrepancySearchImprovesAndCompletes) {
+  long long improved = 0;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937_64 rng(seed * 7919);
+    const Instance in = randomInstance(rng, 16, 5);
+    std::vector<long long> lo, hi;
+    randomBox(rng, in.n, lo, hi);
+    const std::vector<long long> profits = boxProfits(in, lo, hi);
+    if (profits.empty()) continue;
+    const long long best = *std::max_element(profits.begin(), profits.end());
+    const std::vector<int> order =
+        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    for (int discrepancies : {0, 1, 2, static_cast<int>(in.n)}) {
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
+                                                          in.b.data(), lo.data(), hi.data(), order);
+      if (!point.found) continue;
+      const long long start = point.value;
+      const unsigned long nodes = discrepancies == static_cast<int>(in.n) ? 1UL << 40 : 30;
+      (void)twinsieve::discrepancySearch(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
+                                         hi.data(), order, point, discrepancies, nodes);
+      ASSERT_GE(point.value, start) << "d " << discrepancies;
+      ASSERT_TRUE(pointHolds(in, lo, hi, point));
+      if (discrepancies == static_cast<int>(in.n)) {
+        ASSERT_EQ(point.value, best);
+      }
+      improved += point.value > start;
+    }
+  }
+  EXPECT_GT(improved, 0);
 }
 
 // multiknapsackOrder: positive profits before the others, and among the
