@@ -16,7 +16,7 @@
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
 //             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] [--trace]
-//             [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES]
+//             [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES[:MIN:MAX]]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -29,7 +29,8 @@
 // (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes); --node-exact BUDGET
 // the node LP's exact check (MultiknapsackOptions::nodeExactBudget, 0: off); --counts SEARCHES:NODES
 // sets the searches of single counts after it (countSearches, countNodes), --lds
-// DISCREPANCIES:NODES its limited discrepancy search (ldsDiscrepancies, ldsNodes); --count K posts sum x = K
+// DISCREPANCIES:NODES[:MIN:MAX] its limited discrepancy search (ldsDiscrepancies, ldsNodes,
+// on every size unless the range of items MIN..MAX is given; --lds 0:0 turns it off); --count K posts sum x = K
 // in every variant (to study one count's subtree); --trace prints each solution the
 // search reports (value, nodes, seconds) on the standard error.
 // --part K/P solves only the instances k with k % P == K (to spread a run
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +121,8 @@ class Model : public Space {
     options.countNodes = lns.countNodes;
     options.ldsDiscrepancies = lns.ldsDiscrepancies;
     options.ldsNodes = lns.ldsNodes;
+    options.ldsMinItems = lns.ldsMinItems;
+    options.ldsMaxItems = lns.ldsMaxItems;
     options.cardinality = v == Variant::Cardinality;
     options.itemBranching = options.cardinality && itemBranching;
     options.statistics = &first;
@@ -247,7 +251,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--counts" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d", &lns.countSearches, &lns.countNodes) != 2) return 2;
     } else if (arg == "--lds" && a + 1 < argc) {
-      if (std::sscanf(argv[++a], "%d:%d", &lns.ldsDiscrepancies, &lns.ldsNodes) != 2) return 2;
+      // DISCREPANCIES:NODES runs it whatever the size; MIN:MAX items appended keep a range.
+      lns.ldsMinItems = 0;
+      lns.ldsMaxItems = INT_MAX;
+      if (std::sscanf(argv[++a], "%d:%d:%d:%d", &lns.ldsDiscrepancies, &lns.ldsNodes, &lns.ldsMinItems,
+                      &lns.ldsMaxItems) < 2)
+        return 2;
     }
     else if (arg == "--class" && a + 1 < argc) {
       Class c{};
@@ -263,7 +272,7 @@ int main(int argc, char** argv) {
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
                            "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] "
-                           "[--trace] [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES]\n");
+                           "[--trace] [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
       return 2;
     }
   }

@@ -232,9 +232,14 @@ struct MultiknapsackOptions {
   // multiknapsackOrder, 1 first, at most d second alternatives along a path
   // (without the node LP), ldsNodes nodes in all. It reaches points that
   // differ from the greedy dive in a few early items, which a depth-first
-  // search in that order meets last. ldsNodes = 0 turns it off.
-  int ldsDiscrepancies = 0;
-  int ldsNodes = 0;
+  // search in that order meets last. ldsNodes = 0 turns it off. It runs
+  // only on problems of ldsMinItems to ldsMaxItems items: below, the proof
+  // is quick and the search would add to it; above, its nodes grow dear and
+  // it would hold back the first solution.
+  int ldsDiscrepancies = 3;
+  int ldsNodes = 400000;
+  int ldsMinItems = 200;
+  int ldsMaxItems = 1000;
   // With cardinality: branch on the items too, after K, by decreasing
   // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
   // before), the profitable value first. Branchers posted later find every

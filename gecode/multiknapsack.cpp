@@ -177,7 +177,8 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
       counts = plan(first.value);
       for (std::size_t k = 0; k < proven.size(); ++k) counts.bound[k] = std::min(counts.bound[k], proven[k]);
     };
-    if (options.ldsDiscrepancies >= 0 && options.ldsNodes > 0) {
+    if (options.ldsDiscrepancies >= 0 && options.ldsNodes > 0 && n >= options.ldsMinItems &&
+        n <= options.ldsMaxItems) {
       const long long searched = first.value;
       countNodes += discrepancySearch(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order,
                                       first, options.ldsDiscrepancies,

@@ -185,6 +185,7 @@ class Model : public Space {
     if (post == Post::NodeLpFirstLds) {
       options.ldsDiscrepancies = 2;
       options.ldsNodes = 80;
+      options.ldsMinItems = 0;
     }
     options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
     options.itemBranching = post == Post::CardinalityRefresh;
