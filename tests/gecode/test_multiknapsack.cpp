@@ -657,11 +657,8 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
                       Post::NodeLpFirstExact})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
-      // Counts, their rows and the warm-started LP under parallel search (a
-      // lower best is searched again, as in the test above).
-      long long parallel = optimum(in, Post::First, {}, 3);
-      for (int retry = 0; parallel < best && retry < 3; ++retry) parallel = optimum(in, Post::First, {}, 3);
-      ASSERT_EQ(parallel, best);
+      // Counts, their rows and the warm-started LP under parallel search.
+      ASSERT_EQ(optimum(in, Post::First, {}, 3), best);
     }
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
     expectCbcOptimum(in, best);
