@@ -658,11 +658,10 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
                       Post::NodeLpFirstExact})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
-      // Counts, their rows and the warm-started LP under parallel search (a
-      // lower best is searched again, as in the test above).
-      long long parallel = optimum(in, Post::First, {}, 3);
-      for (int retry = 0; parallel < best && retry < 3; ++retry) parallel = optimum(in, Post::First, {}, 3);
-      ASSERT_EQ(parallel, best);
+      // Counts, their rows, the first solution, the warm-started node LP and
+      // the searches of single counts under parallel search.
+      for (Post post : {Post::First, Post::NodeLpFirst, Post::NodeLpFirstCounts, Post::NodeLpFirstExact})
+        ASSERT_EQ(optimum(in, post, {}, 3), best) << static_cast<int>(post) << ", 3 threads";
     }
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
     expectCbcOptimum(in, best);

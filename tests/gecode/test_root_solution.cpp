@@ -138,7 +138,8 @@ TEST(Heuristic, NeverAboveDynamicProgrammingOnLargerInstances) {
 
 // --- the brancher in whole models ---------------------------------------------------
 enum class Root { None, Knapsack, Given };
-enum class Engine { BAB, BABCommit1, RestartLuby, BABThreads4 };
+// Parallel4: twinsieve::parallelBAB with 4 threads.
+enum class Engine { BAB, BABCommit1, RestartLuby, Parallel4 };
 
 struct Instance {
   std::vector<long long> w, p;
@@ -198,12 +199,17 @@ long long searchModel(const Instance& inst, Root root, Engine engine, std::vecto
   Search::Options o;
   long long best = LLONG_MIN;
   first.clear();
-  auto take = [&](M* s) {
+  auto take = [&](const M& s) {
     if (first.empty())
-      for (int i = 0; i < s->x.size(); ++i) first.push_back(s->x[i].val());
-    const long long v = inst.minimise ? -s->profit.val() : s->profit.val();
+      for (int i = 0; i < s.x.size(); ++i) first.push_back(s.x[i].val());
+    const long long v = inst.minimise ? -s.profit.val() : s.profit.val();
     best = std::max(best, v);
-    delete s;
+  };
+  auto takeAll = [&](auto& e) {
+    while (M* s = e.next()) {
+      take(*s);
+      delete s;
+    }
   };
   if (engine == Engine::RestartLuby) {
     // Gecode 6.2's RBS leaks its stop object and the cutoff when the root
@@ -214,12 +220,17 @@ long long searchModel(const Instance& inst, Root root, Engine engine, std::vecto
     }
     o.cutoff = Search::Cutoff::luby(4);
     RBS<M, BAB> e(start, o);
-    while (M* s = e.next()) take(s);
+    takeAll(e);
+  } else if (engine == Engine::Parallel4) {
+    twinsieve::ParallelOptions po;
+    po.threads = 4;
+    const twinsieve::ParallelResult r =
+        twinsieve::parallelBAB(*start, [&](const Space& s) { take(static_cast<const M&>(s)); }, po);
+    EXPECT_TRUE(r.complete());
   } else {
     if (engine == Engine::BABCommit1) o.c_d = 1;
-    if (engine == Engine::BABThreads4) o.threads = 4;
     BAB<M> e(start, o);
-    while (M* s = e.next()) take(s);
+    takeAll(e);
   }
   delete start;
   return best;
@@ -265,16 +276,9 @@ TEST_P(RootBranching, OptimumOfEnumerationAndRootSolutionFirst) {
     if (c.root == Root::Knapsack) inst.minimise = false;  // the heuristic maximises profit
     const long long expected = enumerateModel(inst);
     std::vector<int> first;
-    auto run = [&]() {
-      return inst.minimise ? searchModel<IntMinimizeSpace>(inst, c.root, c.engine, first)
-                           : searchModel<IntMaximizeSpace>(inst, c.root, c.engine, first);
-    };
-    long long got = run();
-    // Gecode 6.2's parallel search has missed solutions of plain models under
-    // load (see test_gecode_knapsack): a lower best is searched again, a
-    // higher one is wrong at once.
-    for (int retry = 0; c.engine == Engine::BABThreads4 && got < expected && retry < 3; ++retry)
-      got = run();
+    const long long got = inst.minimise
+                              ? searchModel<IntMinimizeSpace>(inst, c.root, c.engine, first)
+                              : searchModel<IntMaximizeSpace>(inst, c.root, c.engine, first);
     ASSERT_EQ(got, expected) << "seed " << seed;
     if (c.engine != Engine::BAB || c.root == Root::None) continue;
     // A root assignment that satisfies the whole model is the first solution.
@@ -301,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BrancherCase{"GivenRootCommit1", Root::Given, Engine::BABCommit1, 500},
                       BrancherCase{"KnapsackRootRestarts", Root::Knapsack, Engine::RestartLuby, 500},
                       BrancherCase{"GivenRootRestarts", Root::Given, Engine::RestartLuby, 500},
-                      BrancherCase{"KnapsackRootThreads4", Root::Knapsack, Engine::BABThreads4, 200}),
+                      BrancherCase{"KnapsackRootThreads4", Root::Knapsack, Engine::Parallel4, 200},
+                      BrancherCase{"GivenRootThreads4", Root::Given, Engine::Parallel4, 200}),
     [](const ::testing::TestParamInfo<BrancherCase>& info) { return std::string(info.param.name); });
 
 // --- the implied count row ----------------------------------------------------------
