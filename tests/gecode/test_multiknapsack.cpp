@@ -45,6 +45,16 @@ struct Instance {
   std::vector<long long> p, w, b;  // w: m rows of n
 };
 
+Instance instanceOf(const mknap::Problem& pr) {
+  Instance in;
+  in.n = pr.n;
+  in.m = pr.m;
+  in.p = pr.profit;
+  in.w = pr.weight;
+  in.b = pr.capacity;
+  return in;
+}
+
 // Small instances of mixed character: mostly classic (positive weights and
 // profits), some with weights and profits of both signs, negative
 // capacities, all-zero and never-binding rows.
@@ -688,13 +698,7 @@ TEST(Cardinality, NodeExactCheckCutsNodesAndKeepsTheOptimum) {
   unsigned long with = 0, without = 0, full = 0;
   for (double t : {0.25, 0.5, 0.75})
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-      const mknap::Problem pr = mknap::chuBeasley(30, 5, t, seed);
-      Instance in;
-      in.n = pr.n;
-      in.m = pr.m;
-      in.p = pr.profit;
-      in.w = pr.weight;
-      in.b = pr.capacity;
+      const Instance in = instanceOf(mknap::chuBeasley(30, 5, t, seed));
       SCOPED_TRACE("t " + std::to_string(t) + " seed " + std::to_string(seed));
       const long long best = solve(in, Post::Full, full);
       ASSERT_EQ(solve(in, Post::CardinalityNodeLp, without), best);
@@ -919,12 +923,7 @@ TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
   ASSERT_TRUE(mknap::readOrLibrary(file, problems, error)) << error;
   ASSERT_EQ(problems.size(), 7u);
   for (const mknap::Problem& pr : problems) {
-    Instance in;
-    in.n = pr.n;
-    in.m = pr.m;
-    in.p = pr.profit;
-    in.w = pr.weight;
-    in.b = pr.capacity;
+    const Instance in = instanceOf(pr);
     // Items by decreasing profit per unit of surrogate weight, so that the
     // search meets good solutions early.
     std::vector<long long> lo(in.n, 0), hi(in.n, 1);
