@@ -27,7 +27,8 @@
 // alone); --no-rows drops the per-row propagators from the surrogate variants;
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
 // (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes); --node-exact BUDGET
-// the node LP's exact check (MultiknapsackOptions::nodeExactBudget, 0: off); --counts SEARCHES:NODES
+// the node LP's exact check (MultiknapsackOptions::nodeExactBudget, 0: off), --node-exact
+// BUDGET:SIZE its nodeExactSize too (0: every node); --counts SEARCHES:NODES
 // sets the searches of single counts after it (countSearches, countNodes), --lds
 // DISCREPANCIES:NODES[:MIN:MAX] its limited discrepancy search (ldsDiscrepancies, ldsNodes,
 // on every size unless the range of items MIN..MAX is given; --lds 0:0 turns it off); --count K posts sum x = K
@@ -68,7 +69,8 @@ using Clock = std::chrono::steady_clock;
 int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
 bool itemBranching = false;              // --count-order: the last variant's items by count
 int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants' node LP
-long long nodeExact = twinsieve::MultiknapsackOptions().nodeExactBudget;  // --node-exact BUDGET
+long long nodeExact = twinsieve::MultiknapsackOptions().nodeExactBudget;  // --node-exact BUDGET[:SIZE]
+long long nodeExactSize = twinsieve::MultiknapsackOptions().nodeExactSize;
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
 twinsieve::MultiknapsackOptions lns;     // --lns ROUNDS:FREE:NODES, --counts SEARCHES:NODES: the first solution's searches
 int onlyCount = -1;                      // --count K: every variant with sum x = K posted
@@ -131,6 +133,7 @@ class Model : public Space {
       options.refreshCount = refreshCount;
       options.nodeLpStep = nodeLpStep;
       options.nodeExactBudget = nodeExact;
+      options.nodeExactSize = nodeExactSize;
     }
     if (onlyCount >= 0) linear(*this, x, IRT_EQ, onlyCount);
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
@@ -245,7 +248,9 @@ int main(int argc, char** argv) {
     else if (arg == "--trace") traceSolutions = true;
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
-    else if (arg == "--node-exact" && a + 1 < argc) nodeExact = std::atoll(argv[++a]);
+    else if (arg == "--node-exact" && a + 1 < argc) {
+      if (std::sscanf(argv[++a], "%lld:%lld", &nodeExact, &nodeExactSize) < 1) return 2;
+    }
     else if (arg == "--lns" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &lns.lnsRounds, &lns.lnsFree, &lns.lnsNodes) != 3) return 2;
     } else if (arg == "--counts" && a + 1 < argc) {
@@ -271,7 +276,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] "
+                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET[:SIZE]] [--count K] "
                            "[--trace] [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
       return 2;
     }

@@ -96,7 +96,7 @@ class CardinalityPropagator : public Propagator {
                              shared->plan.refreshStep, shared->plan.refreshCount);
       if (shared->plan.nodeLpStep > 0 && !home.failed())
         postNodeLp(home(*this), xa, IntVar(profit), shared->p, shared->w, b, shared->plan.nodeLpStep,
-                   shared->plan.nodeExactBudget);
+                   shared->plan.nodeExactBudget, shared->plan.nodeExactSize);
       if (home.failed()) return ES_FAILED;
     }
     return home.ES_SUBSUMED(*this);

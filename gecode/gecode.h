@@ -195,6 +195,13 @@ struct MultiknapsackOptions {
   // profit.min. A check that runs out of budget decides nothing, and the next
   // on the path waits for two more assigned items.
   long long nodeExactBudget = 1000;
+  // The check runs only on nodes where the free items times the rows it
+  // tests come to at most nodeExactSize (0: on every node). Above that the
+  // sets within the margin are too many for the budget: on a Chu-Beasley
+  // 100x10 problem nine in ten checks with more than 15 free items ran out
+  // of it, and a step costs twice what it costs with 5 rows, where checks
+  // of up to 30 free items still pay (a limit of 15 made 250x5 1.2x slower).
+  long long nodeExactSize = 150;
   // Post K = sum x and branch on it first: over the counts a solution better
   // than the best known one can hold (exact bounds from two LPs), the count of
   // the best LP bound first; each count whose exact bound cannot beat the

@@ -174,6 +174,7 @@ class NodeLp : public Propagator {
   int m, nextAt, step;
   long long countLo, countHi;  // sum x within them: the rows of all 1 or all -1
   long long exactBudget;       // moves tried per exact check, 0: none
+  long long exactSize;         // largest free items times rows checked, 0: any
   SharedArray<int> checked;    // the rows the exact check tests, all but the count's
   // The box (by its number of assigned items) and the profit floor of the
   // last exact check on this path: the same again would find the same.
@@ -207,16 +208,19 @@ class NodeLp : public Propagator {
  public:
   NodeLp(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
          const SharedArray<long long>& data0, int m0, int step0, long long countLo0,
-         long long countHi0, long long exactBudget0, const SharedArray<int>& checked0)
+         long long countHi0, long long exactBudget0, long long exactSize0,
+         const SharedArray<int>& checked0)
       : Propagator(home), x(x0), profit(profit0), data(data0), m(m0), nextAt(0), step(step0),
-        countLo(countLo0), countHi(countHi0), exactBudget(exactBudget0), checked(checked0) {
+        countLo(countLo0), countHi(countHi0), exactBudget(exactBudget0), exactSize(exactSize0),
+        checked(checked0) {
     x.subscribe(home, *this, Int::PC_BOOL_VAL);
     profit.subscribe(home, *this, Int::PC_INT_BND);
     home.notice(*this, AP_DISPOSE);
   }
   NodeLp(Space& home, NodeLp& o)
       : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step),
-        countLo(o.countLo), countHi(o.countHi), exactBudget(o.exactBudget), checked(o.checked),
+        countLo(o.countLo), countHi(o.countHi), exactBudget(o.exactBudget), exactSize(o.exactSize),
+        checked(o.checked),
         checkedAssigned(o.checkedAssigned), checkedFloor(o.checkedFloor), checkAt(o.checkAt),
         row(o.row) {
     x.update(home, o.x);
@@ -327,7 +331,8 @@ class NodeLp : public Propagator {
     }
     if (fixed) return ES_NOFIX;
     if (exactBudget == 0 || assigned < checkAt ||
-        (assigned == checkedAssigned && profit.min() == checkedFloor))
+        (assigned == checkedAssigned && profit.min() == checkedFloor) ||
+        (exactSize > 0 && static_cast<long long>(n - assigned) * checked.size() > exactSize))
       return ES_FIX;
     checkedAssigned = assigned;
     checkedFloor = profit.min();
@@ -376,7 +381,7 @@ SharedArray<long long> problemData(const std::vector<long long>& p, const std::v
 
 void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, const std::vector<long long>& p,
                 const std::vector<long long>& w, const std::vector<long long>& b, int step,
-                long long exactBudget) {
+                long long exactBudget, long long exactSize) {
   const long long n = x.size(), m = static_cast<long long>(b.size());
   long long countLo = 0, countHi = n;
   std::vector<int> checked;
@@ -394,7 +399,8 @@ void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, const std::vecto
   for (std::size_t i = 0; i < checked.size(); ++i) rows[static_cast<int>(i)] = checked[i];
   ViewArray<Int::BoolView> xv(home, x);
   (void)new (home) NodeLp(home, xv, Int::IntView(profit), problemData(p, w, b),
-                          static_cast<int>(m), step, countLo, countHi, exactBudget, rows);
+                          static_cast<int>(m), step, countLo, countHi, exactBudget, exactSize,
+                          rows);
 }
 
 }  // namespace twinsieve

@@ -44,10 +44,13 @@ Gecode::SharedArray<long long> problemData(const std::vector<long long>& p,
 // over profit.min (mkp_node_lp.cpp). With exactBudget > 0, at the row's
 // fixpoint also the exact check of the row with the count (the rows of all 1
 // or all -1 among W x <= b): the node fails when no 0/1 point of the box
-// meets both at profit >= profit.min, decided within exactBudget moves.
+// meets both at profit >= profit.min, decided within exactBudget moves; only
+// on nodes whose free items times the rows checked are at most exactSize
+// (0: on every node).
 void postNodeLp(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
                 const std::vector<long long>& p, const std::vector<long long>& w,
-                const std::vector<long long>& b, int step, long long exactBudget = 0);
+                const std::vector<long long>& b, int step, long long exactBudget = 0,
+                long long exactSize = 0);
 
 }  // namespace twinsieve
 

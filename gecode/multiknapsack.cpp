@@ -201,6 +201,7 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   counts.refreshCount = options.refreshCount;
   counts.nodeLpStep = options.nodeLpStep;
   counts.nodeExactBudget = options.nodeExactBudget;
+  counts.nodeExactSize = options.nodeExactSize;
   postCardinality(home, x, profit, p, w, b, std::move(counts),
                   options.itemBranching ? &order : nullptr);
 }
@@ -269,7 +270,8 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   if (options.refreshStep > 0 && options.refreshCount > 0 && !options.cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, pl, wl, bl, options.refreshStep, options.refreshCount);
   if (options.nodeLpStep > 0 && !options.cardinality && !home.failed())
-    postNodeLp(home, x, profit, pl, wl, bl, options.nodeLpStep, options.nodeExactBudget);
+    postNodeLp(home, x, profit, pl, wl, bl, options.nodeLpStep, options.nodeExactBudget,
+               options.nodeExactSize);
 }
 
 void postSurrogateRefresh(Home home, const BoolVarArgs& x, IntVar profit,

@@ -160,7 +160,7 @@ using twinsieve::MultiknapsackOptions;
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
   NodeLpFirst, NodeLpFirstLns, NodeLpFirstCounts, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
-  NodeLpFirstExact
+  NodeLpFirstExact, NodeLpExactSized, CardinalityNodeLpExactSized
 };
 
 class Model : public Space {
@@ -176,13 +176,18 @@ class Model : public Space {
     MultiknapsackOptions options;
     options.rowPropagators = post != Post::Linear;
     options.surrogate = post != Post::Linear && post != Post::Rows;
-    options.cardinality = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact;
+    options.cardinality = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
+                          post != Post::NodeLpExactSized;
     options.firstSolution = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
                             post == Post::NodeLpFirstCounts || post == Post::NodeLpFirstLds ||
                             post == Post::NodeLpFirstExact;
     // The searches before the proof run beside the check as it comes.
     if (post != Post::NodeLpFirstCounts && post != Post::NodeLpFirstLds)
       options.nodeExactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
+    // The check on every node, but for the sized posts: on the nodes of at
+    // most 12 free items times rows, so that both sides of the limit run.
+    const bool sized = post == Post::NodeLpExactSized || post == Post::CardinalityNodeLpExactSized;
+    options.nodeExactSize = sized ? 12 : 0;
     if (post == Post::NodeLpFirstLns) {
       options.lnsRounds = 20;
       options.lnsFree = 5;
@@ -494,6 +499,8 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLp, threshold), expected);
     ASSERT_EQ(solutions(in, Post::NodeLpExact, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExact, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::NodeLpExactSized, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExactSized, threshold), expected);
     // LPs solved by threads that share nothing but the model.
     if (seed % 10 == 0) {
       ASSERT_EQ(solutions(in, Post::Refresh, threshold, 4), expected);
@@ -527,6 +534,7 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     ASSERT_EQ(optimum(in, Post::NodeLp, {}, 3), best);
     ASSERT_EQ(optimum(in, Post::NodeLpExact), best);
     ASSERT_EQ(optimum(in, Post::NodeLpExact, {}, 3), best);
+    ASSERT_EQ(optimum(in, Post::NodeLpExactSized), best);
     expectCbcOptimum(in, best);
   }
 }
@@ -665,7 +673,7 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
                       Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstCounts,
                       Post::NodeLpFirstLds, Post::NodeLpExact, Post::CardinalityNodeLpExact,
-                      Post::NodeLpFirstExact})
+                      Post::NodeLpFirstExact, Post::NodeLpExactSized, Post::CardinalityNodeLpExactSized})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows, the first solution, the warm-started node LP and
@@ -695,7 +703,7 @@ TEST(Cardinality, NodeExactCheckCutsNodesAndKeepsTheOptimum) {
     nodes += bab.statistics().node;
     return best;
   };
-  unsigned long with = 0, without = 0, full = 0;
+  unsigned long with = 0, without = 0, full = 0, sized = 0;
   for (double t : {0.25, 0.5, 0.75})
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
       const Instance in = instanceOf(mknap::chuBeasley(30, 5, t, seed));
@@ -703,6 +711,7 @@ TEST(Cardinality, NodeExactCheckCutsNodesAndKeepsTheOptimum) {
       const long long best = solve(in, Post::Full, full);
       ASSERT_EQ(solve(in, Post::CardinalityNodeLp, without), best);
       ASSERT_EQ(solve(in, Post::CardinalityNodeLpExact, with), best);
+      ASSERT_EQ(solve(in, Post::CardinalityNodeLpExactSized, sized), best);
     }
   EXPECT_LT(with, without);
 }
