@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -76,7 +77,43 @@ struct Twinsieve::Reduction {
   // triggers an exact one.
   long long freeEstimate = 0;
   long long estimateBefore = 0;
-  long long* twinItemOf = nullptr;  // per item: its number in the twin, -1 if none
+  // The twin's number of an item: an open-addressing table of the twin's
+  // items (a power of two of slots, at least twice as many as items, -1
+  // free), small enough to stay in the caches where an array over all n
+  // items would cost a miss (and, when first touched, a page) per lookup.
+  long long* slotItem = nullptr;
+  long long* slotTwin = nullptr;
+  long long slotRoom = 0, slotTwinRoom = 0;
+  unsigned long long slotMask = 0;
+  int slotShift = 64;
+
+  unsigned long long slotOf(long long item) const {
+    return (static_cast<unsigned long long>(item) * 0x9E3779B97F4A7C15ULL) >> slotShift;
+  }
+  // The twin's number of item, or -1 for an item fixed before the reduction.
+  long long twinItemOf(long long item) const {
+    for (unsigned long long k = slotOf(item);; k = (k + 1) & slotMask) {
+      const long long held = slotItem[k];
+      if (held == item) return slotTwin[k];
+      if (held < 0) return -1;
+    }
+  }
+  void prepareSlots(long long count) {
+    long long room = 1;
+    int bits = 0;
+    while (room < 2 * count) room *= 2, ++bits;
+    ensureRoom(slotItem, slotRoom, room);
+    ensureRoom(slotTwin, slotTwinRoom, room);
+    std::fill(slotItem, slotItem + room, -1LL);
+    slotMask = static_cast<unsigned long long>(room - 1);
+    slotShift = 64 - bits;
+  }
+  void addSlot(long long item, long long twinItem) {
+    unsigned long long k = slotOf(item);
+    while (slotItem[k] >= 0) k = (k + 1) & slotMask;
+    slotItem[k] = item;
+    slotTwin[k] = twinItem;
+  }
   // Per twin item: the caller's item, and the twin's construction data.
   long long* itemOf = nullptr;
   long long* weights = nullptr;
@@ -98,7 +135,8 @@ struct Twinsieve::Reduction {
   long long weightOffset = 0, profitOffset = 0;
 
   ~Reduction() {
-    delete[] twinItemOf;
+    delete[] slotItem;
+    delete[] slotTwin;
     delete[] itemOf;
     delete[] weights;
     delete[] profits;
@@ -325,14 +363,14 @@ inline unsigned char targetOf(unsigned char code, unsigned char isComplemented) 
   return isComplemented && code != 255 ? static_cast<unsigned char>(1 - code) : code;
 }
 
-// Free items of a subproblem in its efficiency order: the positive positions
+// Free positions of a subproblem in its efficiency order: the positive ones
 // from the front, then the non-positive ones from the back (initialize places
-// them so). visit(item) for each.
+// them so). visit(item, position) for each.
 template <class Visit>
 void forEachFreeInOrder(const KPSUB& s, Visit visit) {
-  forEachFree(s.fixState, 0, s.positiveCount, [&](long long q) { visit(s.itemAt[q]); });
+  forEachFree(s.fixState, 0, s.positiveCount, [&](long long q) { visit(s.itemAt[q], q); });
   for (long long q = s.itemCount - 1; q >= s.positiveCount; --q)
-    if (s.fixState[q] == 255) visit(s.itemAt[q]);
+    if (s.fixState[q] == 255) visit(s.itemAt[q], q);
 }
 
 }  // namespace
@@ -379,7 +417,7 @@ long long Twinsieve::handStop(KPSUB& to, KPSUB& from, int side) {
   if (item < 0) return -1;
   const long long q = wholeTo.positionOf[item];
   if (q >= wholeTo.positiveCount) return -1;
-  const long long t = r.twinItemOf[item];
+  const long long t = r.twinItemOf(item);
   if (t < 0) return q;
   to.setFilterStop(t);
   return -1;
@@ -423,16 +461,20 @@ void Twinsieve::countFreeChanges(const long long* itemNumbers, long long entryCo
 void Twinsieve::beginReduction() {
   Reduction& r = *reduction;
   const long long n = numberOfItems;
-  if (!r.twinItemOf) {
-    r.twinItemOf = new (std::nothrow) long long[static_cast<std::size_t>(n > 0 ? n : 1)];
-    if (!r.twinItemOf) error(nullptr, 0, "Twinsieve -> reduced mode: out of memory!", 999);
-    std::fill(r.twinItemOf, r.twinItemOf + n, -1LL);
-  }
   const KPSUB& s = *primarySub;
   long long f = 0;
   __int128 complementedWeight = 0, complementedProfit = 0;  // of the free complemented items
-  forEachFreeInOrder(s, [&](long long item) {
-    const long long q = s.positionOf[item];
+  // The twin's positive positions are this side's free positive ones in
+  // order: the ghosts ahead of each are read off on the way.
+  long long ghostCount[2] = {0, 0}, previous[2] = {-1, -1};
+  auto noteGhosts = [&r, &ghostCount, &previous](int side, const KPSUB& whole, long long q) {
+    if (q >= whole.positiveCount) return;
+    ensureRoom(r.ghosts[side], r.ghostRoom[side], ghostCount[side] + 1);
+    r.ghosts[side][ghostCount[side]++] = q > previous[side] + 1 ? previous[side] + 1 : -1;
+    previous[side] = q;
+  };
+  forEachFreeInOrder(s, [&](long long item, long long q) {
+    noteGhosts(0, s, q);
     const bool c = s.complemented[item] != 0;
     const long long w = c ? -s.baseWeight[q] : s.baseWeight[q];
     const long long p = c ? -s.baseProfit[q] : s.baseProfit[q];
@@ -442,7 +484,6 @@ void Twinsieve::beginReduction() {
     r.itemOf[f] = item;
     r.weights[f] = w;
     r.profits[f] = p;
-    r.twinItemOf[item] = f;
     if (c) {
       complementedWeight += w;
       complementedProfit += p;
@@ -452,14 +493,18 @@ void Twinsieve::beginReduction() {
   const long long share = kppaths::reduceFreeShare;
   if (f == 0 || share <= 0 || f > n / share) {
     // The estimate was off (or nothing is free): it is exact now.
-    for (long long k = 0; k < f; ++k) r.twinItemOf[r.itemOf[k]] = -1;
     r.freeEstimate = f;
     return;
   }
+  r.prepareSlots(f);
+  for (long long t = 0; t < f; ++t) r.addSlot(r.itemOf[t], t);
   ensureRoom(r.complementOrder, r.orderRoom, f);
   long long k = 0;
   forEachFreeInOrder(*complementSub,
-                     [&](long long item) { r.complementOrder[k++] = r.twinItemOf[item]; });
+                     [&](long long item, long long q) {
+                       noteGhosts(1, *complementSub, q);
+                       r.complementOrder[k++] = r.twinItemOf(item);
+                     });
 
   // The twin's residuals are this side's: its limits are the instance's as
   // the primary takes them, less what the fixed items take (the
@@ -474,17 +519,6 @@ void Twinsieve::beginReduction() {
                 clamped(thresholdTaken - r.profitOffset), r.complementOrder);
   if (!r.twin) error(nullptr, 0, "Twinsieve -> reduced mode: out of memory!", 999);
   r.twin->reducedFrom = this;
-  for (int side = 0; side < 2; ++side) {
-    const KPSUB& small = side == 0 ? *r.twin->primarySub : *r.twin->complementSub;
-    const KPSUB& whole = side == 0 ? *primarySub : *complementSub;
-    ensureRoom(r.ghosts[side], r.ghostRoom[side], std::max(1LL, small.positiveCount));
-    long long previous = -1;
-    for (long long j = 0; j < small.positiveCount; ++j) {
-      const long long q = whole.positionOf[r.itemOf[small.itemAt[j]]];
-      r.ghosts[side][j] = q > previous + 1 ? previous + 1 : -1;
-      previous = q;
-    }
-  }
 }
 
 // The twin's fixings in force go to both subproblems in one request; then the
@@ -507,7 +541,6 @@ void Twinsieve::endReduction() {
   }
   primarySub->examinedCount += twin->primarySub->examinedCount;
   complementSub->examinedCount += twin->complementSub->examinedCount;
-  for (long long k = 0; k < f; ++k) r.twinItemOf[r.itemOf[k]] = -1;
   delete twin;
   r.twin = nullptr;
   r.freeEstimate = f;  // every twin item is free here until the request below
@@ -539,7 +572,7 @@ bool Twinsieve::reducedUpdate(const long long* itemNumbers, long long entryCount
   long long m = 0;
   for (long long e = 0; e < entryCount; ++e) {
     const long long item = itemNumbers[e];
-    const long long t = r.twinItemOf[item];
+    const long long t = r.twinItemOf(item);
     if (t >= 0) {
       r.requestItems[m] = t;
       r.requestCodes[m] = codes[e];
