@@ -183,6 +183,10 @@ class KPSUB {
   // codes speak of the caller's x: 0, 1, or 255 (release).
   bool update(const long long* itemNumbers, long long entryCount,
               const unsigned char* codes, unsigned char diving);
+  // The same, adding to *freeChange the number of positions it freed less
+  // the number it fixed (nothing when refused).
+  bool update(const long long* itemNumbers, long long entryCount,
+              const unsigned char* codes, unsigned char diving, long long* freeChange);
   void propagateOneChanges(long long nodeCount, long long* nodes);
   void propagateZeroChanges(long long nodeCount, long long* nodes);
 

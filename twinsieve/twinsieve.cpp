@@ -72,11 +72,7 @@ void ensureRoom(T*& buffer, long long& room, long long needed) {
 
 struct Twinsieve::Reduction {
   Twinsieve* twin = nullptr;  // the reduced twin while the object is reduced
-  // Free items as the requests since the last exact count left them: exact
-  // but for requests that name an item twice, so a count that says few
-  // triggers an exact one.
-  long long freeEstimate = 0;
-  long long estimateBefore = 0;
+  long long freeCount = 0;  // free items (kept by the primary's updates)
   // The twin's number of an item: an open-addressing table of the twin's
   // items (a power of two of slots, at least twice as many as items, -1
   // free), small enough to stay in the caches where an array over all n
@@ -229,14 +225,10 @@ long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCo
 
 bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
                        const unsigned char* codes, unsigned char diving) {
-  if (reduction) {
-    if (reduction->twin) return reducedUpdate(itemNumbers, entryCount, codes, diving);
-    countFreeChanges(itemNumbers, entryCount, codes);
-  }
-  if (!primarySub->update(itemNumbers, entryCount, codes, diving)) {
-    if (reduction) reduction->freeEstimate = reduction->estimateBefore;
+  if (reduction && reduction->twin) return reducedUpdate(itemNumbers, entryCount, codes, diving);
+  if (!primarySub->update(itemNumbers, entryCount, codes, diving,
+                          reduction ? &reduction->freeCount : nullptr))
     return false;
-  }
 
   unsigned char local[shortRequest];
   unsigned char* complementCodes =
@@ -387,7 +379,7 @@ void Twinsieve::setReducedMode(bool on) {
   if (!reduction) error(nullptr, 0, "Twinsieve -> reduced mode: out of memory!", 999);
   long long count = 0;
   forEachFree(primarySub->fixState, 0, numberOfItems, [&count](long long) { ++count; });
-  reduction->freeEstimate = count;
+  reduction->freeCount = count;
 }
 
 bool Twinsieve::isReduced() const { return reduction && reduction->twin; }
@@ -431,26 +423,9 @@ bool Twinsieve::shouldReduce() {
   const long long share = kppaths::reduceFreeShare;
   // The zero filter takes no ghosts: no reduction with non-positive items
   // on the complement side.
-  const long long estimate = reduction->freeEstimate;
-  return share > 0 && numberOfItems >= kppaths::reduceMinimumItems && estimate > 0 &&
-         estimate <= numberOfItems / share && complementSub->nonPositiveCount == 0;
-}
-
-// The change a request makes to the count of free items, read from the
-// primary's states before it is applied.
-void Twinsieve::countFreeChanges(const long long* itemNumbers, long long entryCount,
-                                 const unsigned char* codes) {
-  Reduction& r = *reduction;
-  r.estimateBefore = r.freeEstimate;
-  const KPSUB& s = *primarySub;
-  long long change = 0;
-  for (long long e = 0; e < entryCount; ++e) {
-    const long long item = itemNumbers[e];
-    const unsigned char was = s.fixState[s.positionOf[item]];
-    const unsigned char wanted = targetOf(codes[e], s.complemented[item]);
-    change += (wanted == 255) - (was == 255);
-  }
-  r.freeEstimate = std::min(numberOfItems, std::max(0LL, r.freeEstimate + change));
+  const long long count = reduction->freeCount;
+  return share > 0 && numberOfItems >= kppaths::reduceMinimumItems && count > 0 &&
+         count <= numberOfItems / share && complementSub->nonPositiveCount == 0;
 }
 
 // The twin's items are numbered in the primary's efficiency order, so that its
@@ -492,8 +467,8 @@ void Twinsieve::beginReduction() {
   });
   const long long share = kppaths::reduceFreeShare;
   if (f == 0 || share <= 0 || f > n / share) {
-    // The estimate was off (or nothing is free): it is exact now.
-    r.freeEstimate = f;
+    // Nothing is free, or the knobs changed.
+    r.freeCount = f;
     return;
   }
   r.prepareSlots(f);
@@ -543,7 +518,7 @@ void Twinsieve::endReduction() {
   complementSub->examinedCount += twin->complementSub->examinedCount;
   delete twin;
   r.twin = nullptr;
-  r.freeEstimate = f;  // every twin item is free here until the request below
+  r.freeCount = f;  // every twin item is free here until the request below
   update(r.requestItems, m, r.requestCodes, 0);
 }
 
