@@ -98,7 +98,7 @@ class Twinsieve {
   // and profit >= 0, or weight < 0 and profit < 0, are reduced (the others
   // give the complement items for its zero filter, which the twin does not
   // reproduce). Building the twin reads every item's state once (about
-  // 1.3 ms at a million items, 3,900 of them free).
+  // 1.5 ms at a million items, 3,900 of them free).
   void setReducedMode(bool on);
   bool reducedModeOn() const { return reduction != nullptr; }
   bool isReduced() const;
