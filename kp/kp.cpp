@@ -18,6 +18,11 @@ void release(T*& array) {
 
 KPSUB::KPSUB(long long itemCount_, const long long* weights_, const long long* profits_,
              long long capacity_, long long threshold_, unsigned char complementSide_)
+    : KPSUB(itemCount_, weights_, profits_, capacity_, threshold_, complementSide_, nullptr) {}
+
+KPSUB::KPSUB(long long itemCount_, const long long* weights_, const long long* profits_,
+             long long capacity_, long long threshold_, unsigned char complementSide_,
+             const long long* order)
     : examinedCount(0),
       itemCount(itemCount_),
       positiveCount(0),
@@ -79,7 +84,7 @@ KPSUB::KPSUB(long long itemCount_, const long long* weights_, const long long* p
       leastProfit(0),
       mostProfit(0) {
   allocateMemory();
-  initialize();
+  initialize(order);
 }
 
 KPSUB::~KPSUB() { freeMemory(); }

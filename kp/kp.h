@@ -134,6 +134,15 @@ class KPSUB {
   // --- construction, storage, limits (kp.cpp) ------------------------------
   KPSUB(long long itemCount, const long long* weights, const long long* profits,
         long long capacity, long long threshold, unsigned char complementSide);
+  // The same with the items handed in an order: order lists every item number
+  // once, best first. When that order is already the efficiency order (checked
+  // exactly, in linear time) it is taken as it stands and nothing is sorted;
+  // otherwise the items are sorted as above. Items of equal normalised weight
+  // and profit, which no order tells apart, then keep the order given. A null
+  // order is the item numbers' own order.
+  KPSUB(long long itemCount, const long long* weights, const long long* profits,
+        long long capacity, long long threshold, unsigned char complementSide,
+        const long long* order);
   ~KPSUB();
   KPSUB(const KPSUB&) = delete;
   KPSUB& operator=(const KPSUB&) = delete;
@@ -151,6 +160,7 @@ class KPSUB {
 
   // --- order and trees (kp_order.cpp, kp_trees.cpp) -------------------------
   void initialize();
+  void initialize(const long long* order);  // order as for the constructor
   void initializeTrees();
   void printTrees();
 
@@ -164,18 +174,38 @@ class KPSUB {
   // capacity, LLONG_MAX if the value lies beyond 64 bits.
   // boundBelowThreshold: whether that bound is below the threshold.
   long long getUpperBoundFloor();
+  // The same with offset added to the value (exactly, before it is limited to
+  // 64 bits); LLONG_MIN still when no completion respects the capacity.
+  long long getUpperBoundFloor(long long offset);
   bool boundBelowThreshold();
 
   // --- fixing (kp_update.cpp) ----------------------------------------------
   // codes speak of the caller's x: 0, 1, or 255 (release).
   bool update(const long long* itemNumbers, long long entryCount,
               const unsigned char* codes, unsigned char diving);
+  // The same, adding to *freeChange the number of positions it freed less
+  // the number it fixed (nothing when refused).
+  bool update(const long long* itemNumbers, long long entryCount,
+              const unsigned char* codes, unsigned char diving, long long* freeChange);
   void propagateOneChanges(long long nodeCount, long long* nodes);
   void propagateZeroChanges(long long nodeCount, long long* nodes);
 
   // --- filtering (kp_filter.cpp, kp_filter_zero.cpp, kp_filter_one.cpp) -----
   long long filter(long long* ones, long long* zeros, long long& onesCount,
                    long long& zerosCount);
+  // The same for a subproblem cut from a larger one over the same items in
+  // the same order (the larger one's free items only, as Twinsieve's reduced
+  // twin is): the one filter then finds what the larger one's would. There
+  // the fixed positions left out here (ghosts) are candidates as well: one
+  // is visited while the weight limit is negative, raises the limit to 0
+  // and can be the stop position. ghostBefore[j] is the larger subproblem's
+  // position of the first fixed position between the positive positions
+  // j - 1 and j here (before 0 for j = 0), or -1; ghostStop is the larger
+  // one's stop position when that is a fixed one, else -1 (filterStop then
+  // holds the stop). The zero filter takes no ghosts: the caller cuts only
+  // subproblems without non-positive items on the complement side.
+  long long filter(long long* ones, long long* zeros, long long& onesCount,
+                   long long& zerosCount, const long long* ghostBefore, long long ghostStop);
   void setFilterStop(long long item);
   long long getStopItem();
   long long filterZero(long long* ones, long long* zeros, long long& onesCount,
@@ -183,6 +213,8 @@ class KPSUB {
   long long nextZeroFilterItem(long long weightLimit);
   long long filterOne(long long* ones, long long* zeros, long long& onesCount,
                       long long& zerosCount);
+  long long filterOne(long long* ones, long long* zeros, long long& onesCount,
+                      long long& zerosCount, const long long* ghostBefore, long long ghostStop);
   long long nextOneFilterItem(long long weightLimit);
 
   // --- probing checks (kp_reference.cpp) ------------------------------------

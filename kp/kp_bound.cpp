@@ -109,10 +109,12 @@ __int128 floorShare(long long c, long long wb, long long p, long long w) {
 // The free relaxation is profitBeforeCritical plus the critical item's share
 // cap * p / w, where cap is what is left of the residual capacity; the fixed
 // and complemented parts are integers.
-long long KPSUB::getUpperBoundFloor() {
+long long KPSUB::getUpperBoundFloor() { return getUpperBoundFloor(0); }
+
+long long KPSUB::getUpperBoundFloor(long long offset) {
   if (!boundValid) upperBound();
   if (residualCapacity < 0) return LLONG_MIN;
-  __int128 value = static_cast<__int128>(fixedOneProfit) + complementedProfitSum +
+  __int128 value = static_cast<__int128>(offset) + fixedOneProfit + complementedProfitSum +
                    fixedComplementedProfit + profitBeforeCritical;
   if (positiveCount > 0 && criticalPosition < positiveCount) {
     // The critical position is free and of positive weight: weightless and

@@ -5,7 +5,12 @@
 
 long long KPSUB::filter(long long* ones, long long* zeros, long long& onesCount,
                         long long& zerosCount) {
-  long long appended = filterOne(ones, zeros, onesCount, zerosCount);
+  return filter(ones, zeros, onesCount, zerosCount, nullptr, -1);
+}
+
+long long KPSUB::filter(long long* ones, long long* zeros, long long& onesCount,
+                        long long& zerosCount, const long long* ghostBefore, long long ghostStop) {
+  long long appended = filterOne(ones, zeros, onesCount, zerosCount, ghostBefore, ghostStop);
   // Only the complement side keeps its Max Weight N tree current.
   if (complementSide) appended += filterZero(ones, zeros, onesCount, zerosCount);
   return appended;

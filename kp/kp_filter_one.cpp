@@ -206,6 +206,12 @@ long long KPSUB::nextOneFilterItem(long long weightLimit) {
 
 long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCount,
                            long long& zerosCount) {
+  return filterOne(ones, zeros, onesCount, zerosCount, nullptr, -1);
+}
+
+long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCount,
+                           long long& zerosCount, const long long* ghostBefore,
+                           long long ghostStop) {
   const long long start = onesCount + zerosCount;
   oneFilterCursor = positiveLeafBegin;
   if (positiveCount == 0) return 0;
@@ -244,6 +250,14 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     // Every free positive item fits: leaving one out costs exactly its profit.
     const long long count = positiveCount;
     while (j < count) {
+      if (ghostBefore && scanLimit < 0 && ghostBefore[j] >= 0) {
+        if (ghostBefore[j] == ghostStop) break;
+        scanLimit = 0;
+        if (weightOf[j] <= 0) {
+          j = large ? walk.next<true>(scanLimit) : walk.next<false>(scanLimit);
+          continue;
+        }
+      }
       if (j == stop) {
         filterStop = -1;
         break;
@@ -360,7 +374,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   // hold. The candidates are the positions heavier than the running limit,
   // as the candidate walk finds them on the Max Weight P tree.
   constexpr long long orderExactLimit = 1LL << 25;
-  if (positiveCount <= kppaths::oneFilterScanLimit && profitSum[1] < orderExactLimit &&
+  if (!ghostBefore && positiveCount <= kppaths::oneFilterScanLimit && profitSum[1] < orderExactLimit &&
       weightSum[1] < orderExactLimit &&
       (kppaths::oneFilterScanShare == 0 || weightSum[1] * kppaths::oneFilterScanShare >= mostLoad)) {
     const long long count = positiveCount;
@@ -431,6 +445,14 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   // The trees take over from the scan (or from the first candidate).
   auto walkTrees = [&](auto tree) {
     while (j <= critical) {
+      if (ghostBefore && scanLimit < 0 && ghostBefore[j] >= 0) {
+        if (ghostBefore[j] == ghostStop) break;
+        scanLimit = 0;
+        if (weightOf[j] <= 0) {
+          j = walk.template next<decltype(tree)::value>(scanLimit);
+          continue;
+        }
+      }
       if (j == stop) {
         filterStop = -1;
         break;

@@ -28,7 +28,9 @@ int valComp(const void* a, const void* b) {
   return 0;
 }
 
-void KPSUB::initialize() {
+void KPSUB::initialize() { initialize(nullptr); }
+
+void KPSUB::initialize(const long long* order) {
   const long long n = itemCount;
   positiveCount = 0;
   nonPositiveCount = 0;
@@ -54,7 +56,8 @@ void KPSUB::initialize() {
   if (!records) error(nullptr, 0, "Initialize -> Could not allocate memory!", 999);
 
   const double infinity = static_cast<double>(inf);
-  for (long long i = 0; i < n; ++i) {
+  for (long long j = 0; j < n; ++j) {
+    const long long i = order ? order[j] : j;
     fixState[i] = 255;
     long long w = weights[i];
     long long p = profits[i];
@@ -65,7 +68,7 @@ void KPSUB::initialize() {
     } else {
       complemented[i] = 0;
     }
-    SortRecord& r = records[i];
+    SortRecord& r = records[j];
     const double dw = static_cast<double>(w);
     const double dp = static_cast<double>(p);
     if (p > 0) {
@@ -81,7 +84,6 @@ void KPSUB::initialize() {
   }
 
   if (n > 1) {
-    std::qsort(records, static_cast<std::size_t>(n), sizeof(SortRecord), valComp);
     // The keys are rounded: two efficiencies that differ can round to one
     // double, and beyond 2^53 the rounded weights and profits can even
     // reverse two of them. The bound takes the positive items in this
@@ -116,7 +118,15 @@ void KPSUB::initialize() {
       const __int128 l = static_cast<__int128>(a.p) * b.w, r = static_cast<__int128>(b.p) * a.w;
       return l != r ? l > r : a.w > b.w;  // more efficient, then heavier
     };
-    if (!std::is_sorted(records, records + n, before)) std::stable_sort(records, records + n, before);
+    // Records that already stand in the exact order (a subset of another
+    // subproblem's items handed over in its order) are taken as they are:
+    // the check is linear, and on unordered records it ends at the first
+    // pair out of order. Only records that no order tells apart could come
+    // out of the sort in another order.
+    if (!std::is_sorted(records, records + n, before)) {
+      std::qsort(records, static_cast<std::size_t>(n), sizeof(SortRecord), valComp);
+      if (!std::is_sorted(records, records + n, before)) std::stable_sort(records, records + n, before);
+    }
   }
 
   for (long long j = 0; j < n; ++j) {

@@ -1,7 +1,7 @@
 // kp_paths.h - the knobs that choose between the core's exact paths (the
 // one filter's scan or trees; a changed leaf's maxima carried to the root or
-// stopped). Internal to kp (not installed); the tests set them to drive each path
-// through the same requests.
+// stopped; when Twinsieve's reduced mode takes over). Internal to kp (not
+// installed); the tests set them to drive each path through the same requests.
 #ifndef TWINSIEVE_KP_KP_PATHS_H
 #define TWINSIEVE_KP_KP_PATHS_H
 
@@ -27,6 +27,13 @@ extern long long oneFilterScanShare;
 // ran some 10 % slower in bench_requests; at 100 (depth 7) it made the
 // 100x5 multiknapsack benchmark 1.2 times as fast (median of three pairs).
 extern long long wholePathDepth;
+
+// Twinsieve's reduced mode (twinsieve.h; defined in twinsieve.cpp): a filter
+// call builds the reduced twin once at most numberOfItems / reduceFreeShare
+// items are free, on instances of at least reduceMinimumItems items. 0 as the
+// share never reduces.
+extern long long reduceMinimumItems;
+extern long long reduceFreeShare;
 
 }  // namespace kppaths
 

@@ -220,6 +220,11 @@ void propagate(const Trees t, unsigned char* queued, long long firstLeaf, int de
 
 bool KPSUB::update(const long long* itemNumbers, long long entryCount,
                    const unsigned char* codes, unsigned char diving) {
+  return update(itemNumbers, entryCount, codes, diving, nullptr);
+}
+
+bool KPSUB::update(const long long* itemNumbers, long long entryCount,
+                   const unsigned char* codes, unsigned char diving, long long* freeChange) {
   if (entryCount == 0) return true;
 
   // Every entry is judged against the fixings in force before the request, so
@@ -302,6 +307,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   long long complementedProfit = fixedComplementedProfit;
   long long weightN = nonPositiveWeightSum;
   long long profitN = nonPositiveProfitSum;
+  long long freed = 0;  // free positions gained
 
   // A long request on a large subproblem touches records far apart: they are
   // asked for a few entries ahead, the item's records first, its position's
@@ -342,6 +348,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
     const unsigned char c = isComplemented[item];
     const unsigned char t = targetState(codes[e], c);
     if (t == s) continue;
+    freed += (t == 255) - (s == 255);
 
     // A free position's free values are its base values.
     const long long W = s == 255 ? weightFree[p] : weightOf[p];
@@ -452,6 +459,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   fixedComplementedProfit = complementedProfit;
   nonPositiveWeightSum = weightN;
   nonPositiveProfitSum = profitN;
+  if (freeChange) *freeChange += freed;
 
   if (!pathAtOnce) {
     propagateOneChanges(positiveChangeCount, positiveChanges);

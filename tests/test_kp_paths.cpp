@@ -33,6 +33,7 @@
 #include "kp/kp.h"
 #include "kp/kp_exact.h"
 #include "kp/kp_paths.h"
+#include "record_check.h"
 #include "twinsieve/twinsieve.h"
 
 namespace {
@@ -193,23 +194,6 @@ void expectTreesConsistent(const KPSUB& s) {
     }
     for (ll v = 1; v <= L; ++v) ASSERT_EQ(s.queuedN[v], 0) << v;
   }
-}
-
-void expectSameRecord(const KPSUB& a, const KPSUB& b) {
-  ASSERT_EQ(a.residualCapacity, b.residualCapacity);
-  ASSERT_EQ(a.residualThreshold, b.residualThreshold);
-  ASSERT_EQ(a.fixedOneProfit, b.fixedOneProfit);
-  ASSERT_EQ(a.fixedComplementedProfit, b.fixedComplementedProfit);
-  ASSERT_EQ(a.nonPositiveWeightSum, b.nonPositiveWeightSum);
-  ASSERT_EQ(a.nonPositiveProfitSum, b.nonPositiveProfitSum);
-  for (ll q = 0; q < a.itemCount; ++q) ASSERT_EQ(a.fixState[q], b.fixState[q]) << q;
-  for (ll v = 1; a.positiveCount > 0 && v <= a.positiveLastNode; ++v) {
-    ASSERT_EQ(a.profitTree[v], b.profitTree[v]) << v;
-    ASSERT_EQ(a.weightTree[v], b.weightTree[v]) << v;
-    ASSERT_EQ(a.maxWeightP[v], b.maxWeightP[v]) << v;
-  }
-  for (ll v = 1; a.complementSide && a.nonPositiveCount > 0 && v <= a.nonPositiveLastNode; ++v)
-    ASSERT_EQ(a.maxWeightN[v], b.maxWeightN[v]) << v;
 }
 
 struct Findings {
