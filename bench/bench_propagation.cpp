@@ -362,6 +362,7 @@ struct Times {
 // list filter, each with its own updates.
 struct Alone {
   double ours = 0, oursUpdate = 0, list = 0, listUpdate = 0;
+  double reduced = 0, reducedUpdate = 0;  // ours in its reduced mode
   long long nodes = 0;
 };
 
@@ -425,7 +426,7 @@ bool sameNode(const NodeLog& a, const NodeLog& b) {
 // the others (and the full scans) left them, here as its own last node did,
 // as in a search that runs it alone. Both start from the root state and end
 // each dive by releasing its fixings, latest first, outside the timing.
-void replay(Result& res, Twinsieve& tw, DantzigFilter& exact, long long T,
+void replay(Result& res, Twinsieve& tw, Twinsieve& twReduced, DantzigFilter& exact, long long T,
             const std::vector<std::vector<NodeLog>>& logs,
             const std::vector<unsigned char>& rootRepeats, std::vector<long long>& ones,
             std::vector<long long>& zeros, std::vector<long long>& onesB,
@@ -439,30 +440,36 @@ void replay(Result& res, Twinsieve& tw, DantzigFilter& exact, long long T,
     path.insert(path.end(), node.items.begin(), node.items.end());
     if (node.branchItem >= 0) path.push_back(node.branchItem);
   };
-  auto ours = [&](std::size_t d) {
+  // ours on tw, or in its reduced mode on twReduced (whose subproblems are
+  // not current while it is reduced, so their bounds are not marked stale:
+  // every update does that itself).
+  auto ours = [&](std::size_t d, bool inReducedMode) {
+    Twinsieve& t = inReducedMode ? twReduced : tw;
     path.clear();
     for (std::size_t k = 0; k < logs[d].size(); ++k) {
       const NodeLog& node = nodeOf(d, k);
       Alone& slot = k == 0 ? res.aloneRoot : res.alone;
-      tw.primarySub->boundValid = false;
-      tw.complementSub->boundValid = false;
+      if (!inReducedMode) {
+        t.primarySub->boundValid = false;
+        t.complementSub->boundValid = false;
+      }
       long long oc = 0, zc = 0;
       Clock::time_point t0 = Clock::now();
-      const long long found = tw.filter(ones.data(), zeros.data(), oc, zc, 1);
-      slot.ours += secondsSince(t0);
+      const long long found = t.filter(ones.data(), zeros.data(), oc, zc, 1);
+      (inReducedMode ? slot.reduced : slot.ours) += secondsSince(t0);
       if (found != node.foundOurs) ++res.replayMismatch;
       t0 = Clock::now();
       if (!node.items.empty())
-        tw.update(node.items.data(), static_cast<long long>(node.items.size()),
-                  node.codes.data(), 0);
-      if (node.branchItem >= 0) tw.update(&node.branchItem, 1, &node.branchValue, 0);
-      slot.oursUpdate += secondsSince(t0);
-      ++slot.nodes;
+        t.update(node.items.data(), static_cast<long long>(node.items.size()),
+                 node.codes.data(), 0);
+      if (node.branchItem >= 0) t.update(&node.branchItem, 1, &node.branchValue, 0);
+      (inReducedMode ? slot.reducedUpdate : slot.oursUpdate) += secondsSince(t0);
+      if (!inReducedMode) ++slot.nodes;
       fixingsOf(node);
     }
     request.assign(path.rbegin(), path.rend());
     codes.assign(request.size(), 255);
-    tw.update(request.data(), static_cast<long long>(request.size()), codes.data(), 0);
+    t.update(request.data(), static_cast<long long>(request.size()), codes.data(), 0);
   };
   auto list = [&](std::size_t d) {
     path.clear();
@@ -484,13 +491,13 @@ void replay(Result& res, Twinsieve& tw, DantzigFilter& exact, long long T,
     }
     for (auto it = path.rbegin(); it != path.rend(); ++it) exact.update(*it, 255);
   };
+  // The three in turn, each dive starting with another.
   for (std::size_t d = 0; d < logs.size(); ++d) {
-    if (d % 2 == 0) {
-      ours(d);
-      list(d);
-    } else {
-      list(d);
-      ours(d);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t who = (d + k) % 3;
+      if (who == 0) ours(d, false);
+      else if (who == 1) list(d);
+      else ours(d, true);
     }
   }
 }
@@ -566,6 +573,7 @@ void runCase(benchmark::State& st, const Case& c) {
   // root, so a root node that repeats the first dive's is not stored again.
   std::vector<std::vector<NodeLog>> logs;
   std::vector<unsigned char> rootRepeats;
+  std::size_t oursPeak = heap::peak;
 
   const Clock::time_point caseStart = Clock::now();
   for (auto _ : st) {
@@ -750,10 +758,16 @@ void runCase(benchmark::State& st, const Case& c) {
       rootRepeats.push_back(repeats ? 1 : 0);
       if (repeats) logs.back().front() = NodeLog();
     }
-    replay(res, tw, exact, T, logs, rootRepeats, onesA, zerosA, onesB, zerosB);
+    // The propagator's peak is read before the replays add a second one.
+    oursPeak = heap::peak;
+    {
+      Twinsieve twReduced(n, w, p, inst.capacity, T);
+      twReduced.setReducedMode(true);
+      replay(res, tw, twReduced, exact, T, logs, rootRepeats, onesA, zerosA, onesB, zerosB);
+    }
     st.SetIterationTime(std::max(res.all.ours + res.root.ours, 1e-9));
   }
-  res.oursBytesPerItem = static_cast<double>(heap::peak - beforeOurs) / static_cast<double>(n);
+  res.oursBytesPerItem = static_cast<double>(oursPeak - beforeOurs) / static_cast<double>(n);
 
   // The root nodes count among all nodes too.
   res.all.nodes += res.root.nodes;
@@ -835,19 +849,26 @@ void printTables(bool smoke) {
   }
   std::printf(
       "\n### Propagation: each filter alone on the same nodes, below the root%s\n\n"
-      "| class | n | nodes | ours filter µs | ours update µs | exact list µs | exact update µs | "
-      "list / ours, filters | list / ours, with updates | all nodes: list / ours, with updates |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n",
+      "| class | n | nodes | ours filter µs | ours update µs | reduced filter µs | reduced update µs "
+      "| exact list µs | exact update µs | list / ours, filters | list / ours, with updates | "
+      "list / reduced, with updates | all nodes: list / ours | all nodes: list / reduced |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n",
       smoke ? " (smoke run)" : "");
   for (const Result& r : results) {
     const Alone& a = r.alone;
     const double nodes = static_cast<double>(std::max(1LL, a.nodes));
-    const double withAll = (a.list + a.listUpdate + r.aloneRoot.list + r.aloneRoot.listUpdate) /
-                           (a.ours + a.oursUpdate + r.aloneRoot.ours + r.aloneRoot.oursUpdate);
-    std::printf("| %s | %lld | %lld | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
-                kpgen::className(r.c.kind), r.c.n, a.nodes, 1e6 * a.ours / nodes,
-                1e6 * a.oursUpdate / nodes, 1e6 * a.list / nodes, 1e6 * a.listUpdate / nodes,
-                a.list / a.ours, (a.list + a.listUpdate) / (a.ours + a.oursUpdate), withAll);
+    const Alone& root = r.aloneRoot;
+    const double listAll = a.list + a.listUpdate + root.list + root.listUpdate;
+    std::printf(
+        "| %s | %lld | %lld | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f "
+        "| %.2f |\n",
+        kpgen::className(r.c.kind), r.c.n, a.nodes, 1e6 * a.ours / nodes,
+        1e6 * a.oursUpdate / nodes, 1e6 * a.reduced / nodes, 1e6 * a.reducedUpdate / nodes,
+        1e6 * a.list / nodes, 1e6 * a.listUpdate / nodes, a.list / a.ours,
+        (a.list + a.listUpdate) / (a.ours + a.oursUpdate),
+        (a.list + a.listUpdate) / (a.reduced + a.reducedUpdate),
+        listAll / (a.ours + a.oursUpdate + root.ours + root.oursUpdate),
+        listAll / (a.reduced + a.reducedUpdate + root.reduced + root.reducedUpdate));
   }
   std::printf("\n### Propagation: filtering strength and memory%s\n\n", smoke ? " (smoke run)" : "");
   std::printf(
@@ -874,7 +895,9 @@ void printTables(bool smoke) {
       "n. \"Each filter alone\": the logged dives are run again, dive by dive, by ours and by the "
       "exact list filter each without the other filters (who goes first alternates), with the "
       "same fixings and branches, so each finds the caches as its own last node left them; the "
-      "interleaved tables above time every filter right after the others and the full scans.\n");
+      "interleaved tables above time every filter right after the others and the full scans. "
+      "\"reduced\": ours in its reduced mode (a second propagator, setReducedMode(true)); its "
+      "filter time includes building the reduced twin where a node does.\n");
   bool any = false;
   for (const Result& r : results) any |= r.disagree != 0;
   if (any) {
