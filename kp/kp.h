@@ -187,6 +187,9 @@ class KPSUB {
   // the number it fixed (nothing when refused).
   bool update(const long long* itemNumbers, long long entryCount,
               const unsigned char* codes, unsigned char diving, long long* freeChange);
+  template <bool counting>
+  bool updateWith(const long long* itemNumbers, long long entryCount,
+                  const unsigned char* codes, unsigned char diving, long long* freeChange);
   void propagateOneChanges(long long nodeCount, long long* nodes);
   void propagateZeroChanges(long long nodeCount, long long* nodes);
 
@@ -215,6 +218,9 @@ class KPSUB {
                       long long& zerosCount);
   long long filterOne(long long* ones, long long* zeros, long long& onesCount,
                       long long& zerosCount, const long long* ghostBefore, long long ghostStop);
+  template <bool withGhosts>
+  long long filterOneWith(long long* ones, long long* zeros, long long& onesCount,
+                          long long& zerosCount, const long long* ghostBefore, long long ghostStop);
   long long nextOneFilterItem(long long weightLimit);
 
   // --- probing checks (kp_reference.cpp) ------------------------------------

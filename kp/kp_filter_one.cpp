@@ -206,12 +206,22 @@ long long KPSUB::nextOneFilterItem(long long weightLimit) {
 
 long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCount,
                            long long& zerosCount) {
-  return filterOne(ones, zeros, onesCount, zerosCount, nullptr, -1);
+  return filterOneWith<false>(ones, zeros, onesCount, zerosCount, nullptr, -1);
 }
 
 long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCount,
                            long long& zerosCount, const long long* ghostBefore,
                            long long ghostStop) {
+  return ghostBefore ? filterOneWith<true>(ones, zeros, onesCount, zerosCount, ghostBefore, ghostStop)
+                     : filterOneWith<false>(ones, zeros, onesCount, zerosCount, nullptr, -1);
+}
+
+// The filter without ghosts is compiled apart, exactly as it was before they
+// were known.
+template <bool withGhosts>
+long long KPSUB::filterOneWith(long long* ones, long long* zeros, long long& onesCount,
+                               long long& zerosCount, const long long* ghostBefore,
+                               long long ghostStop) {
   const long long start = onesCount + zerosCount;
   oneFilterCursor = positiveLeafBegin;
   if (positiveCount == 0) return 0;
@@ -250,7 +260,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
     // Every free positive item fits: leaving one out costs exactly its profit.
     const long long count = positiveCount;
     while (j < count) {
-      if (ghostBefore && scanLimit < 0 && ghostBefore[j] >= 0) {
+      if (withGhosts && scanLimit < 0 && ghostBefore[j] >= 0) {
         if (ghostBefore[j] == ghostStop) break;
         scanLimit = 0;
         if (weightOf[j] <= 0) {
@@ -374,7 +384,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   // hold. The candidates are the positions heavier than the running limit,
   // as the candidate walk finds them on the Max Weight P tree.
   constexpr long long orderExactLimit = 1LL << 25;
-  if (!ghostBefore && positiveCount <= kppaths::oneFilterScanLimit && profitSum[1] < orderExactLimit &&
+  if (!withGhosts && positiveCount <= kppaths::oneFilterScanLimit && profitSum[1] < orderExactLimit &&
       weightSum[1] < orderExactLimit &&
       (kppaths::oneFilterScanShare == 0 || weightSum[1] * kppaths::oneFilterScanShare >= mostLoad)) {
     const long long count = positiveCount;
@@ -445,7 +455,7 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
   // The trees take over from the scan (or from the first candidate).
   auto walkTrees = [&](auto tree) {
     while (j <= critical) {
-      if (ghostBefore && scanLimit < 0 && ghostBefore[j] >= 0) {
+      if (withGhosts && scanLimit < 0 && ghostBefore[j] >= 0) {
         if (ghostBefore[j] == ghostStop) break;
         scanLimit = 0;
         if (weightOf[j] <= 0) {

@@ -220,11 +220,19 @@ void propagate(const Trees t, unsigned char* queued, long long firstLeaf, int de
 
 bool KPSUB::update(const long long* itemNumbers, long long entryCount,
                    const unsigned char* codes, unsigned char diving) {
-  return update(itemNumbers, entryCount, codes, diving, nullptr);
+  return updateWith<false>(itemNumbers, entryCount, codes, diving, nullptr);
 }
 
 bool KPSUB::update(const long long* itemNumbers, long long entryCount,
                    const unsigned char* codes, unsigned char diving, long long* freeChange) {
+  return freeChange ? updateWith<true>(itemNumbers, entryCount, codes, diving, freeChange)
+                    : updateWith<false>(itemNumbers, entryCount, codes, diving, nullptr);
+}
+
+// The update that counts nothing is compiled apart, as it was before.
+template <bool counting>
+bool KPSUB::updateWith(const long long* itemNumbers, long long entryCount,
+                       const unsigned char* codes, unsigned char diving, long long* freeChange) {
   if (entryCount == 0) return true;
 
   // Every entry is judged against the fixings in force before the request, so
@@ -348,7 +356,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
     const unsigned char c = isComplemented[item];
     const unsigned char t = targetState(codes[e], c);
     if (t == s) continue;
-    freed += (t == 255) - (s == 255);
+    if (counting) freed += (t == 255) - (s == 255);
 
     // A free position's free values are its base values.
     const long long W = s == 255 ? weightFree[p] : weightOf[p];
@@ -459,7 +467,7 @@ bool KPSUB::update(const long long* itemNumbers, long long entryCount,
   fixedComplementedProfit = complementedProfit;
   nonPositiveWeightSum = weightN;
   nonPositiveProfitSum = profitN;
-  if (freeChange) *freeChange += freed;
+  if (counting) *freeChange += freed;
 
   if (!pathAtOnce) {
     propagateOneChanges(positiveChangeCount, positiveChanges);
