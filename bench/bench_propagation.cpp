@@ -358,6 +358,25 @@ struct Times {
   long long freeItems = 0;  // free items at the node, summed
 };
 
+// The replays' times in seconds, summed over nodes: ours and the exact
+// list filter, each with its own updates.
+struct Alone {
+  double ours = 0, oursUpdate = 0, list = 0, listUpdate = 0;
+  double reduced = 0, reducedUpdate = 0;  // ours in its reduced mode
+  long long nodes = 0;
+};
+
+// One node of a dive as the interleaved run took it, for the replays: what
+// its filters found (counts as returned), the fixings applied after them and
+// the branching fixing (item -1: none).
+struct NodeLog {
+  long long foundOurs = 0, foundList = 0;
+  std::vector<long long> items;
+  std::vector<unsigned char> codes;
+  long long branchItem = -1;
+  unsigned char branchValue = 0;
+};
+
 struct Result {
   Case c;
   long long dives = 0;
@@ -371,6 +390,8 @@ struct Result {
   long long reducedUnsound = 0;  // reduced-cost findings the exact test rejects (must stay 0)
   long long disagree = 0;        // exact filter vs the propagator's double bound (ties)
   long long infeasibleEnds = 0;  // dives that ended at a node without solutions
+  Alone alone, aloneRoot;        // the replays: each filter alone on the logged nodes
+  long long replayMismatch = 0;  // a replayed filter found other counts than logged (must stay 0)
   double oursBytesPerItem = 0, exactBytesPerItem = 0;
 };
 
@@ -394,6 +415,92 @@ struct Findings {
     for (long long k = 0; k < zc; ++k) add(zeros[k], 2);
   }
 };
+
+bool sameNode(const NodeLog& a, const NodeLog& b) {
+  return a.foundOurs == b.foundOurs && a.foundList == b.foundList && a.items == b.items &&
+         a.codes == b.codes && a.branchItem == b.branchItem && a.branchValue == b.branchValue;
+}
+
+// Each filter alone on the logged dives, dive by dive, which of the two goes
+// first alternating: in the interleaved run every filter finds the caches as
+// the others (and the full scans) left them, here as its own last node did,
+// as in a search that runs it alone. Both start from the root state and end
+// each dive by releasing its fixings, latest first, outside the timing.
+void replay(Result& res, Twinsieve& tw, Twinsieve& twReduced, DantzigFilter& exact, long long T,
+            const std::vector<std::vector<NodeLog>>& logs,
+            const std::vector<unsigned char>& rootRepeats, std::vector<long long>& ones,
+            std::vector<long long>& zeros, std::vector<long long>& onesB,
+            std::vector<long long>& zerosB) {
+  std::vector<long long> path, request;
+  std::vector<unsigned char> codes;
+  auto nodeOf = [&](std::size_t d, std::size_t k) -> const NodeLog& {
+    return k == 0 && rootRepeats[d] ? logs.front().front() : logs[d][k];
+  };
+  auto fixingsOf = [&](const NodeLog& node) {
+    path.insert(path.end(), node.items.begin(), node.items.end());
+    if (node.branchItem >= 0) path.push_back(node.branchItem);
+  };
+  // ours on tw, or in its reduced mode on twReduced (whose subproblems are
+  // not current while it is reduced, so their bounds are not marked stale:
+  // every update does that itself).
+  auto ours = [&](std::size_t d, bool inReducedMode) {
+    Twinsieve& t = inReducedMode ? twReduced : tw;
+    path.clear();
+    for (std::size_t k = 0; k < logs[d].size(); ++k) {
+      const NodeLog& node = nodeOf(d, k);
+      Alone& slot = k == 0 ? res.aloneRoot : res.alone;
+      if (!inReducedMode) {
+        t.primarySub->boundValid = false;
+        t.complementSub->boundValid = false;
+      }
+      long long oc = 0, zc = 0;
+      Clock::time_point t0 = Clock::now();
+      const long long found = t.filter(ones.data(), zeros.data(), oc, zc, 1);
+      (inReducedMode ? slot.reduced : slot.ours) += secondsSince(t0);
+      if (found != node.foundOurs) ++res.replayMismatch;
+      t0 = Clock::now();
+      if (!node.items.empty())
+        t.update(node.items.data(), static_cast<long long>(node.items.size()),
+                 node.codes.data(), 0);
+      if (node.branchItem >= 0) t.update(&node.branchItem, 1, &node.branchValue, 0);
+      (inReducedMode ? slot.reducedUpdate : slot.oursUpdate) += secondsSince(t0);
+      if (!inReducedMode) ++slot.nodes;
+      fixingsOf(node);
+    }
+    request.assign(path.rbegin(), path.rend());
+    codes.assign(request.size(), 255);
+    t.update(request.data(), static_cast<long long>(request.size()), codes.data(), 0);
+  };
+  auto list = [&](std::size_t d) {
+    path.clear();
+    for (std::size_t k = 0; k < logs[d].size(); ++k) {
+      const NodeLog& node = nodeOf(d, k);
+      Alone& slot = k == 0 ? res.aloneRoot : res.alone;
+      long long oc = 0, zc = 0;
+      Clock::time_point t0 = Clock::now();
+      const long long found = exact.filter(T, DantzigFilter::Gather::List, false, onesB.data(),
+                                           zerosB.data(), oc, zc);
+      slot.list += secondsSince(t0);
+      if (found != node.foundList) ++res.replayMismatch;
+      t0 = Clock::now();
+      for (std::size_t e = 0; e < node.items.size(); ++e)
+        exact.update(node.items[e], node.codes[e]);
+      if (node.branchItem >= 0) exact.update(node.branchItem, node.branchValue);
+      slot.listUpdate += secondsSince(t0);
+      fixingsOf(node);
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) exact.update(*it, 255);
+  };
+  // The three in turn, each dive starting with another.
+  for (std::size_t d = 0; d < logs.size(); ++d) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t who = (d + k) % 3;
+      if (who == 0) ours(d, false);
+      else if (who == 1) list(d);
+      else ours(d, true);
+    }
+  }
+}
 
 void runCase(benchmark::State& st, const Case& c) {
   kpgen::Recipe recipe;
@@ -462,12 +569,19 @@ void runCase(benchmark::State& st, const Case& c) {
     freeCount = n;  // the released items sit behind freeCount in the free list
   };
 
+  // The dives as taken, for the replays. Every dive starts from the same
+  // root, so a root node that repeats the first dive's is not stored again.
+  std::vector<std::vector<NodeLog>> logs;
+  std::vector<unsigned char> rootRepeats;
+  std::size_t oursPeak = heap::peak;
+
   const Clock::time_point caseStart = Clock::now();
   for (auto _ : st) {
     while (res.all.nodes + res.root.nodes < c.nodeBudget &&
            secondsSince(caseStart) < c.timeBudget) {
       kpgen::Rng rng(1000003 * static_cast<std::uint64_t>(res.dives) + 17);
       ++res.dives;
+      logs.emplace_back();
       bool ended = false;
       while (!ended && freeCount > 0 && res.all.nodes + res.root.nodes < c.nodeBudget &&
              secondsSince(caseStart) < c.timeBudget) {
@@ -506,6 +620,10 @@ void runCase(benchmark::State& st, const Case& c) {
         exactF.clear();
         exactF.addLists(onesB.data(), ocB, zerosB.data(), zcB);
         if (foundS != foundB) ++res.reducedUnsound;  // the two gathers must agree exactly
+        logs.back().emplace_back();
+        NodeLog& logged = logs.back().back();
+        logged.foundOurs = foundA;
+        logged.foundList = foundB;
         if ((foundR < 0) != (foundB < 0)) ++res.reducedUnsound;
 
         // (c): every free item, each value, through the primary's incremental bound.
@@ -588,6 +706,8 @@ void runCase(benchmark::State& st, const Case& c) {
           t0 = Clock::now();
           tw.update(request.data(), static_cast<long long>(request.size()), codes.data(), 0);
           node.oursUpdate = secondsSince(t0);
+          logged.items = request;
+          logged.codes = codes;
           t0 = Clock::now();
           for (std::size_t k = 0; k < request.size(); ++k) exact.update(request[k], codes[k]);
           exactUpdateTime += secondsSince(t0);
@@ -618,6 +738,8 @@ void runCase(benchmark::State& st, const Case& c) {
           exact.update(item, v);
           exactUpdateTime += secondsSince(t0);
           fix(item, v);
+          logged.branchItem = item;
+          logged.branchValue = v;
         }
         slot.nodes += 1;
         slot.freeItems += node.freeItems;
@@ -630,10 +752,22 @@ void runCase(benchmark::State& st, const Case& c) {
         slot.probing += node.probing;
       }
       releaseAll();
+      // A root node the first dive already holds is dropped from the log.
+      const bool repeats = logs.size() > 1 && !logs.back().empty() && !logs.front().empty() &&
+                           sameNode(logs.back().front(), logs.front().front());
+      rootRepeats.push_back(repeats ? 1 : 0);
+      if (repeats) logs.back().front() = NodeLog();
+    }
+    // The propagator's peak is read before the replays add a second one.
+    oursPeak = heap::peak;
+    {
+      Twinsieve twReduced(n, w, p, inst.capacity, T);
+      twReduced.setReducedMode(true);
+      replay(res, tw, twReduced, exact, T, logs, rootRepeats, onesA, zerosA, onesB, zerosB);
     }
     st.SetIterationTime(std::max(res.all.ours + res.root.ours, 1e-9));
   }
-  res.oursBytesPerItem = static_cast<double>(heap::peak - beforeOurs) / static_cast<double>(n);
+  res.oursBytesPerItem = static_cast<double>(oursPeak - beforeOurs) / static_cast<double>(n);
 
   // The root nodes count among all nodes too.
   res.all.nodes += res.root.nodes;
@@ -657,6 +791,8 @@ void runCase(benchmark::State& st, const Case& c) {
   st.counters["B/item"] = res.oursBytesPerItem;
   if (res.unsound)
     st.SkipWithError("ours listed an item that the exact bound does not force");
+  else if (res.replayMismatch)
+    st.SkipWithError("a replayed filter found other items than in the interleaved run");
   else if (res.reducedUnsound)
     st.SkipWithError("the benchmark's own filters disagree: the exact filter is broken");
   results.push_back(res);
@@ -711,6 +847,29 @@ void printTables(bool smoke) {
     below.probing -= r.root.probing;
     printTimes(r, below);
   }
+  std::printf(
+      "\n### Propagation: each filter alone on the same nodes, below the root%s\n\n"
+      "| class | n | nodes | ours filter µs | ours update µs | reduced filter µs | reduced update µs "
+      "| exact list µs | exact update µs | list / ours, filters | list / ours, with updates | "
+      "list / reduced, with updates | all nodes: list / ours | all nodes: list / reduced |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n",
+      smoke ? " (smoke run)" : "");
+  for (const Result& r : results) {
+    const Alone& a = r.alone;
+    const double nodes = static_cast<double>(std::max(1LL, a.nodes));
+    const Alone& root = r.aloneRoot;
+    const double listAll = a.list + a.listUpdate + root.list + root.listUpdate;
+    std::printf(
+        "| %s | %lld | %lld | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f "
+        "| %.2f |\n",
+        kpgen::className(r.c.kind), r.c.n, a.nodes, 1e6 * a.ours / nodes,
+        1e6 * a.oursUpdate / nodes, 1e6 * a.reduced / nodes, 1e6 * a.reducedUpdate / nodes,
+        1e6 * a.list / nodes, 1e6 * a.listUpdate / nodes, a.list / a.ours,
+        (a.list + a.listUpdate) / (a.ours + a.oursUpdate),
+        (a.list + a.listUpdate) / (a.reduced + a.reducedUpdate),
+        listAll / (a.ours + a.oursUpdate + root.ours + root.oursUpdate),
+        listAll / (a.reduced + a.reducedUpdate + root.reduced + root.reducedUpdate));
+  }
   std::printf("\n### Propagation: filtering strength and memory%s\n\n", smoke ? " (smoke run)" : "");
   std::printf(
       "| class | n | threshold | dives | forced (exact) | found by ours | missed by ours | unsound "
@@ -733,7 +892,12 @@ void printTables(bool smoke) {
       "are summed over the nodes (item-value pairs); a missed item stays free and can be counted "
       "again at a later node. \"unsound\" counts items ours lists that the exact test does not "
       "force and must be 0. Peak B/item: the propagator's peak heap over the case, divided by "
-      "n.\n");
+      "n. \"Each filter alone\": the logged dives are run again, dive by dive, by ours and by the "
+      "exact list filter each without the other filters (who goes first alternates), with the "
+      "same fixings and branches, so each finds the caches as its own last node left them; the "
+      "interleaved tables above time every filter right after the others and the full scans. "
+      "\"reduced\": ours in its reduced mode (a second propagator, setReducedMode(true)); its "
+      "filter time includes building the reduced twin where a node does.\n");
   bool any = false;
   for (const Result& r : results) any |= r.disagree != 0;
   if (any) {
@@ -790,6 +954,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   printTables(smoke);
   for (const Result& r : results)
-    if (r.unsound || r.reducedUnsound) return 1;
+    if (r.unsound || r.reducedUnsound || r.replayMismatch) return 1;
   return 0;
 }

@@ -283,6 +283,89 @@ TEST(TwinsieveReduced, SameAnswersWithTheDefaultKnobs) {
   EXPECT_GT(counts.reductions, 0);
 }
 
+// Restarts: every dive starts from the same root fixings, so the twin built
+// after them is kept when a dive ends and taken up again at the next restart,
+// with the limits of that moment; now and then the root fixes one item the
+// other way (the same items free, other limits for the twin) or one item
+// more (other items free: a new twin). The dives fix, filter and release.
+TEST(TwinsieveReduced, RestartsTakeUpTheKeptTwin) {
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed * 6007);
+    const ll sizes[] = {16, 40, 100, 250};
+    const ll n = sizes[rng() % 4];
+    const Instance in = randomInstance(rng, n);
+    const ll share = rng() % 2 == 0 ? 2 : 4;
+    const ReduceKnobs knobs(1, share);
+    Twinsieve plain(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
+    Twinsieve reduced(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
+    reduced.setReducedMode(true);
+    std::vector<ll> order(static_cast<size_t>(n));
+    for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    const ll fixedAtRoot = n - n / share;
+    const std::vector<ll> root(order.begin(), order.begin() + fixedAtRoot);
+    std::vector<unsigned char> rootCodes;
+    for (ll k = 0; k < fixedAtRoot; ++k) rootCodes.push_back(static_cast<unsigned char>(rng() % 2));
+    std::vector<ll> o1(static_cast<size_t>(2 * n) + 2), z1(o1.size()), o2(o1.size()), z2(o1.size());
+    auto both = [&](const std::vector<ll>& items, const std::vector<unsigned char>& codes) {
+      const ll count = static_cast<ll>(items.size());
+      ASSERT_EQ(plain.update(items.data(), count, codes.data(), 0),
+                reduced.update(items.data(), count, codes.data(), 0));
+      expectSameAnswers(plain, reduced);
+    };
+    for (int restart = 0; restart < 6; ++restart) {
+      SCOPED_TRACE("restart " + std::to_string(restart));
+      std::vector<ll> items = root;
+      std::vector<unsigned char> codes = rootCodes;
+      const ll variant = static_cast<ll>(rng() % 6);
+      if (variant == 0 && !codes.empty()) codes[rng() % codes.size()] ^= 1;
+      if (variant == 1 && fixedAtRoot < n) {
+        items.push_back(order[static_cast<size_t>(fixedAtRoot)]);
+        codes.push_back(static_cast<unsigned char>(rng() % 2));
+      }
+      if (variant == 2) {
+        const ll t = nearby(rng, in.threshold, 20);
+        plain.setNewThreshold(t);
+        reduced.setNewThreshold(t);
+      }
+      both(items, codes);
+      if (HasFatalFailure()) return;
+      std::vector<ll> dive = items;  // every fixing in force, in order
+      for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        if (rng() % 2 == 0) {
+          std::vector<ll> free;
+          for (ll i = 0; i < n; ++i)
+            if (plain.primarySub->fixState[plain.primarySub->positionOf[i]] == 255) free.push_back(i);
+          if (free.empty()) break;
+          const std::vector<ll> one{free[rng() % free.size()]};
+          both(one, {static_cast<unsigned char>(rng() % 2)});
+          dive.push_back(one.front());
+        } else {
+          const unsigned char reportOnly = static_cast<unsigned char>(rng() % 2);
+          ll oc1 = 0, zc1 = 0, oc2 = 0, zc2 = 0;
+          const ll a = plain.filter(o1.data(), z1.data(), oc1, zc1, reportOnly);
+          ASSERT_EQ(a, reduced.filter(o2.data(), z2.data(), oc2, zc2, reportOnly));
+          ASSERT_EQ(sortedPrefix(o1, oc1), sortedPrefix(o2, oc2));
+          ASSERT_EQ(sortedPrefix(z1, zc1), sortedPrefix(z2, zc2));
+          expectSameAnswers(plain, reduced);
+          if (!reportOnly) {
+            dive.insert(dive.end(), o1.begin(), o1.begin() + oc1);
+            dive.insert(dive.end(), z1.begin(), z1.begin() + zc1);
+          }
+          if (a < 0) break;
+        }
+        if (HasFatalFailure()) return;
+      }
+      // Back to the root state, the latest fixing first.
+      const std::vector<ll> back(dive.rbegin(), dive.rend());
+      both(back, std::vector<unsigned char>(back.size(), 255));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 // A subproblem handed its items in an order (sorted, or shuffled so that it
 // must sort them) against one that sorts them: the same order of values,
 // and the same bounds and filter results after the same requests.

@@ -116,6 +116,16 @@ struct Twinsieve::Reduction {
   long long* profits = nullptr;
   long long* complementOrder = nullptr;
   long long itemRoom = 0, weightRoom = 0, profitRoom = 0, orderRoom = 0;
+  // The free positions of each subproblem at the reduction, in order: the
+  // primary's tell whether a later reduction finds the same items free.
+  long long* positions[2] = {nullptr, nullptr};
+  long long positionRoom[2] = {0, 0};
+  // The last twin, kept when its reduction ended with its fixings released:
+  // a later reduction with the same items free takes it up again instead of
+  // building one (a search that restarts, or that recomputes a space, comes
+  // back to the states it had). It was built from the data above.
+  Twinsieve* spare = nullptr;
+  __int128 complementedWeight = 0, complementedProfit = 0;  // free complemented items
   // Per positive position of the twin's primary / complement: the position
   // of the first item fixed at the reduction ahead of it here (see
   // KPSUB::filter), or -1.
@@ -137,6 +147,9 @@ struct Twinsieve::Reduction {
     delete[] weights;
     delete[] profits;
     delete[] complementOrder;
+    delete[] positions[0];
+    delete[] positions[1];
+    delete spare;
     delete[] ghosts[0];
     delete[] ghosts[1];
     delete[] requestItems;
@@ -223,9 +236,22 @@ long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCo
   return onesCount + zerosCount;
 }
 
+// A request that fixes more than it releases and leaves few items free
+// reduces at once, so that a search reduces where it fixes (say, the root's
+// findings) and not only at its next filter, after a branch: a restart then
+// finds the same items free and takes up the spare.
 bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
                        const unsigned char* codes, unsigned char diving) {
   if (reduction && reduction->twin) return reducedUpdate(itemNumbers, entryCount, codes, diving);
+  const long long freeBefore = reduction ? reduction->freeCount : 0;
+  const bool accepted = updateSides(itemNumbers, entryCount, codes, diving);
+  if (accepted && reduction && reduction->freeCount < freeBefore && shouldReduce())
+    beginReduction();
+  return accepted;
+}
+
+bool Twinsieve::updateSides(const long long* itemNumbers, long long entryCount,
+                            const unsigned char* codes, unsigned char diving) {
   if (!primarySub->update(itemNumbers, entryCount, codes, diving,
                           reduction ? &reduction->freeCount : nullptr))
     return false;
@@ -358,12 +384,23 @@ inline unsigned char targetOf(unsigned char code, unsigned char isComplemented) 
 // Free positions of a subproblem in its efficiency order: the positive ones
 // from the front, then the non-positive ones from the back (initialize places
 // them so). visit(item, position) for each.
-template <class Visit>
-void forEachFreeInOrder(const KPSUB& s, Visit visit) {
-  forEachFree(s.fixState, 0, s.positiveCount, [&](long long q) { visit(s.itemAt[q], q); });
+// Into buffer (grown as needed); returns their number. Only the states are
+// read here: the records of the positions found lie far apart on a large
+// subproblem, and the callers ask for them a few positions ahead.
+long long freePositionsInOrder(const KPSUB& s, long long*& buffer, long long& room) {
+  long long count = 0;
+  auto keep = [&](long long q) {
+    if (count == room) ensureRoom(buffer, room, count + 1);
+    buffer[count++] = q;
+  };
+  forEachFree(s.fixState, 0, s.positiveCount, keep);
   for (long long q = s.itemCount - 1; q >= s.positiveCount; --q)
-    if (s.fixState[q] == 255) visit(s.itemAt[q], q);
+    if (s.fixState[q] == 255) keep(q);
+  return count;
 }
+
+// How many positions ahead the twin's construction asks for records.
+constexpr long long recordsAhead = 16;
 
 }  // namespace
 
@@ -448,14 +485,31 @@ void Twinsieve::beginReduction() {
     r.ghosts[side][ghostCount[side]++] = q > previous[side] + 1 ? previous[side] + 1 : -1;
     previous[side] = q;
   };
-  forEachFreeInOrder(s, [&](long long item, long long q) {
+  if (r.spare && takeUpSpare()) return;
+  delete r.spare;
+  r.spare = nullptr;
+  r.freeCount = freePositionsInOrder(s, r.positions[0], r.positionRoom[0]);
+  ensureRoom(r.itemOf, r.itemRoom, r.freeCount);
+  ensureRoom(r.weights, r.weightRoom, r.freeCount);
+  ensureRoom(r.profits, r.profitRoom, r.freeCount);
+  const long long* const at = r.positions[0];
+  for (; f < r.freeCount; ++f) {
+    // The item number and the position's values first, the item's flag once
+    // its number is in.
+    if (f + recordsAhead < r.freeCount) {
+      const long long ahead = at[f + recordsAhead];
+      __builtin_prefetch(s.itemAt + ahead);
+      __builtin_prefetch(s.baseWeight + ahead);
+      __builtin_prefetch(s.baseProfit + ahead);
+    }
+    if (f + recordsAhead / 2 < r.freeCount)
+      __builtin_prefetch(s.complemented + s.itemAt[at[f + recordsAhead / 2]]);
+    const long long q = at[f];
+    const long long item = s.itemAt[q];
     noteGhosts(0, s, q);
     const bool c = s.complemented[item] != 0;
     const long long w = c ? -s.baseWeight[q] : s.baseWeight[q];
     const long long p = c ? -s.baseProfit[q] : s.baseProfit[q];
-    ensureRoom(r.itemOf, r.itemRoom, f + 1);
-    ensureRoom(r.weights, r.weightRoom, f + 1);
-    ensureRoom(r.profits, r.profitRoom, f + 1);
     r.itemOf[f] = item;
     r.weights[f] = w;
     r.profits[f] = p;
@@ -463,8 +517,7 @@ void Twinsieve::beginReduction() {
       complementedWeight += w;
       complementedProfit += p;
     }
-    ++f;
-  });
+  }
   const long long share = kppaths::reduceFreeShare;
   if (f == 0 || share <= 0 || f > n / share) {
     // Nothing is free, or the knobs changed.
@@ -473,19 +526,24 @@ void Twinsieve::beginReduction() {
   }
   r.prepareSlots(f);
   for (long long t = 0; t < f; ++t) r.addSlot(r.itemOf[t], t);
-  ensureRoom(r.complementOrder, r.orderRoom, f);
-  long long k = 0;
-  forEachFreeInOrder(*complementSub,
-                     [&](long long item, long long q) {
-                       noteGhosts(1, *complementSub, q);
-                       r.complementOrder[k++] = r.twinItemOf(item);
-                     });
+  const KPSUB& other = *complementSub;
+  const long long free = freePositionsInOrder(other, r.positions[1], r.positionRoom[1]);
+  ensureRoom(r.complementOrder, r.orderRoom, free);
+  const long long* const otherAt = r.positions[1];
+  for (long long k = 0; k < free; ++k) {
+    if (k + recordsAhead < free) __builtin_prefetch(other.itemAt + otherAt[k + recordsAhead]);
+    const long long q = otherAt[k];
+    noteGhosts(1, other, q);
+    r.complementOrder[k] = r.twinItemOf(other.itemAt[q]);
+  }
 
   // The twin's residuals are this side's: its limits are the instance's as
   // the primary takes them, less what the fixed items take (the
   // complemented free items' part of a residual is the twin's own).
   const __int128 capacityTaken = s.capacityInRange(capacity);
   const __int128 thresholdTaken = s.thresholdInRange(profitThreshold);
+  r.complementedWeight = complementedWeight;
+  r.complementedProfit = complementedProfit;
   r.weightOffset = static_cast<long long>(capacityTaken - s.residualCapacity - complementedWeight);
   r.profitOffset = static_cast<long long>(thresholdTaken - s.residualThreshold - complementedProfit);
   r.twinCount = f;
@@ -516,10 +574,50 @@ void Twinsieve::endReduction() {
   }
   primarySub->examinedCount += twin->primarySub->examinedCount;
   complementSub->examinedCount += twin->complementSub->examinedCount;
-  delete twin;
+  twin->primarySub->examinedCount = 0;
+  twin->complementSub->examinedCount = 0;
   r.twin = nullptr;
   r.freeCount = f;  // every twin item is free here until the request below
-  update(r.requestItems, m, r.requestCodes, 0);
+  updateSides(r.requestItems, m, r.requestCodes, 0);
+  // The twin itself back to its state when built (every item free), in its
+  // own numbers: the spare.
+  for (long long k = 0, q = 0; q < f; ++q) {
+    if (s.fixState[q] == 255) continue;
+    r.requestItems[k] = s.itemAt[q];
+    r.requestCodes[k] = 255;
+    ++k;
+  }
+  twin->update(r.requestItems, m, r.requestCodes, 0);
+  r.spare = twin;
+}
+
+// The spare serves again when exactly its items are free: the kept count says
+// how many are, and each of its items is checked at its position. Its limits
+// are then set to the ones a new twin would be built with; everything else a
+// build reads (the items' values, the orders, the fixed positions between
+// the free ones) depends on which items are free alone.
+bool Twinsieve::takeUpSpare() {
+  Reduction& r = *reduction;
+  const long long f = r.twinCount;
+  if (r.freeCount != f) return false;
+  const unsigned char* const state = primarySub->fixState;
+  const long long* const at = r.positions[0];
+  for (long long t = 0; t < f; ++t) {
+    if (t + recordsAhead < f) __builtin_prefetch(state + at[t + recordsAhead]);
+    if (state[at[t]] != 255) return false;
+  }
+  const KPSUB& s = *primarySub;
+  const __int128 capacityTaken = s.capacityInRange(capacity);
+  const __int128 thresholdTaken = s.thresholdInRange(profitThreshold);
+  r.weightOffset =
+      static_cast<long long>(capacityTaken - s.residualCapacity - r.complementedWeight);
+  r.profitOffset =
+      static_cast<long long>(thresholdTaken - s.residualThreshold - r.complementedProfit);
+  r.twin = r.spare;
+  r.spare = nullptr;
+  r.twin->setNewCapacity(clamped(capacityTaken - r.weightOffset));
+  r.twin->setNewThreshold(clamped(thresholdTaken - r.profitOffset));
+  return true;
 }
 
 long long Twinsieve::reducedFilter(long long* ones, long long* zeros, long long& onesCount,

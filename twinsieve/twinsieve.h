@@ -79,8 +79,9 @@ class Twinsieve {
   // Deep in a search few items are free, yet every fixing and release still
   // moves the aggregation trees over all n positions. With the mode on, a
   // filter call that finds at most numberOfItems / kppaths::reduceFreeShare
-  // items free (and numberOfItems >= kppaths::reduceMinimumItems) builds a
-  // reduced twin: a Twinsieve over the free items only, with the limits less
+  // items free (and numberOfItems >= kppaths::reduceMinimumItems), or an
+  // update that leaves that few free and fixes more than it releases, builds
+  // a reduced twin: a Twinsieve over the free items only, with the limits less
   // what the fixed items take. From then on filter, update, the bounds and
   // their exact forms, setNewThreshold and setNewCapacity are served by the
   // twin, in the caller's item numbers, with the same results as without the
@@ -93,12 +94,17 @@ class Twinsieve {
   // item fixed before the reduction (a search backtracking above that point)
   // ends the reduced state first: the fixings made since are applied to both
   // subproblems in one request and the twin is dropped, after which the
-  // object is exactly as if the mode had never been on. Switching the mode
-  // off ends it the same way. Only instances whose items all have weight > 0
+  // object is exactly as if the mode had never been on; the twin, its own
+  // fixings released, is kept, and a later reduction that finds exactly its
+  // items free takes it up again with the limits of that moment instead of
+  // building one (a search that restarts from its root, or recomputes a
+  // node, comes back to the states it had). Switching the mode off ends it
+  // the same way and drops the kept twin. Only instances whose items all have weight > 0
   // and profit >= 0, or weight < 0 and profit < 0, are reduced (the others
   // give the complement items for its zero filter, which the twin does not
   // reproduce). Building the twin reads every item's state once (about
-  // 1.5 ms at a million items, 3,900 of them free).
+  // 1 ms at a million items, 3,900 of them free); taking up the kept one
+  // reads the states of its items (about 0.07 ms there).
   void setReducedMode(bool on);
   bool reducedModeOn() const { return reduction != nullptr; }
   bool isReduced() const;
@@ -115,6 +121,9 @@ class Twinsieve {
   const long long* ghostsOf(int side) const;
   bool shouldReduce();
   void beginReduction();
+  bool takeUpSpare();
+  bool updateSides(const long long* itemNumbers, long long entryCount,
+                   const unsigned char* codes, unsigned char diving);
   void endReduction();
   long long reducedFilter(long long* ones, long long* zeros, long long& onesCount,
                           long long& zerosCount, unsigned char reportOnly);
