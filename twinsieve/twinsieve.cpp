@@ -210,11 +210,18 @@ long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCo
   const long long zerosOnEntry = zerosCount;
 
   complementSub->upperBound();
-  long long ghostStop = handStop(*primarySub, *complementSub, 0);
-  primarySub->filter(ones, zeros, onesCount, zerosCount, ghostsOf(0), ghostStop);
-  ghostStop = handStop(*complementSub, *primarySub, 1);
   // What must be 1 in the complement must be 0 here, and the other way round.
-  complementSub->filter(zeros, ones, zerosCount, onesCount, ghostsOf(1), ghostStop);
+  if (!reducedFrom) {
+    primarySub->setFilterStop(complementSub->getStopItem());
+    primarySub->filter(ones, zeros, onesCount, zerosCount);
+    complementSub->setFilterStop(primarySub->getStopItem());
+    complementSub->filter(zeros, ones, zerosCount, onesCount);
+  } else {
+    long long ghostStop = handStop(*primarySub, *complementSub, 0);
+    primarySub->filter(ones, zeros, onesCount, zerosCount, ghostsOf(0), ghostStop);
+    ghostStop = handStop(*complementSub, *primarySub, 1);
+    complementSub->filter(zeros, ones, zerosCount, onesCount, ghostsOf(1), ghostStop);
+  }
   examinedCount = complementSub->examinedCount + primarySub->examinedCount;
 
   if (reportOnly) return onesCount + zerosCount;
@@ -236,21 +243,7 @@ long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCo
   return onesCount + zerosCount;
 }
 
-// A request that fixes more than it releases and leaves few items free
-// reduces at once, so that a search reduces where it fixes (say, the root's
-// findings) and not only at its next filter, after a branch: a restart then
-// finds the same items free and takes up the spare.
-bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
-                       const unsigned char* codes, unsigned char diving) {
-  if (reduction && reduction->twin) return reducedUpdate(itemNumbers, entryCount, codes, diving);
-  const long long freeBefore = reduction ? reduction->freeCount : 0;
-  const bool accepted = updateSides(itemNumbers, entryCount, codes, diving);
-  if (accepted && reduction && reduction->freeCount < freeBefore && shouldReduce())
-    beginReduction();
-  return accepted;
-}
-
-bool Twinsieve::updateSides(const long long* itemNumbers, long long entryCount,
+inline bool Twinsieve::updateSides(const long long* itemNumbers, long long entryCount,
                             const unsigned char* codes, unsigned char diving) {
   if (!primarySub->update(itemNumbers, entryCount, codes, diving,
                           reduction ? &reduction->freeCount : nullptr))
@@ -269,6 +262,22 @@ bool Twinsieve::updateSides(const long long* itemNumbers, long long entryCount,
   if (complementCodes != local) delete[] complementCodes;
   return accepted;
 }
+
+// A request that fixes more than it releases and leaves few items free
+// reduces at once, so that a search reduces where it fixes (say, the root's
+// findings) and not only at its next filter, after a branch: a restart then
+// finds the same items free and takes up the spare.
+bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
+                       const unsigned char* codes, unsigned char diving) {
+  if (!reduction) return updateSides(itemNumbers, entryCount, codes, diving);
+  if (reduction->twin) return reducedUpdate(itemNumbers, entryCount, codes, diving);
+  const long long freeBefore = reduction->freeCount;
+  const bool accepted = updateSides(itemNumbers, entryCount, codes, diving);
+  if (accepted && reduction->freeCount < freeBefore && shouldReduce())
+    beginReduction();
+  return accepted;
+}
+
 
 bool Twinsieve::upperBoundProfit() {
   return (reduction && reduction->twin ? reduction->twin->primarySub : primarySub)->upperBound();
@@ -421,15 +430,11 @@ void Twinsieve::setReducedMode(bool on) {
 
 bool Twinsieve::isReduced() const { return reduction && reduction->twin; }
 
-// The stop item one side hands the other. A reduced twin hands what the
-// object it serves would: the item ahead of the same critical item in that
+// The stop item one side of a reduced twin hands the other: what the object
+// it serves would hand, the item ahead of the same critical item in that
 // object's order, which may be one fixed before the reduction (a ghost,
 // returned as that side's position for KPSUB::filter; -1 otherwise).
 long long Twinsieve::handStop(KPSUB& to, KPSUB& from, int side) {
-  if (!reducedFrom) {
-    to.setFilterStop(from.getStopItem());
-    return -1;
-  }
   const Twinsieve& served = *reducedFrom;
   const Reduction& r = *served.reduction;
   const KPSUB& wholeFrom = side == 0 ? *served.complementSub : *served.primarySub;
