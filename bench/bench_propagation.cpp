@@ -366,13 +366,38 @@ struct Alone {
   long long nodes = 0;
 };
 
+// The replays' logs stay out of the heap accounting: they are the
+// benchmark's memory, not the propagator's.
+template <class T>
+struct Untracked {
+  using value_type = T;
+  Untracked() = default;
+  template <class U>
+  explicit Untracked(const Untracked<U>&) {}
+  T* allocate(std::size_t count) {
+    void* p = std::malloc(count * sizeof(T));
+    if (!p) {
+      std::fputs("bench_propagation: out of memory\n", stderr);
+      std::abort();
+    }
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const Untracked<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const Untracked<U>&) const { return false; }
+};
+template <class T>
+using LogVector = std::vector<T, Untracked<T>>;
+
 // One node of a dive as the interleaved run took it, for the replays: what
 // its filters found (counts as returned), the fixings applied after them and
 // the branching fixing (item -1: none).
 struct NodeLog {
   long long foundOurs = 0, foundList = 0;
-  std::vector<long long> items;
-  std::vector<unsigned char> codes;
+  LogVector<long long> items;
+  LogVector<unsigned char> codes;
   long long branchItem = -1;
   unsigned char branchValue = 0;
 };
@@ -427,8 +452,7 @@ bool sameNode(const NodeLog& a, const NodeLog& b) {
 // as in a search that runs it alone. Both start from the root state and end
 // each dive by releasing its fixings, latest first, outside the timing.
 void replay(Result& res, Twinsieve& tw, Twinsieve& twReduced, DantzigFilter& exact, long long T,
-            const std::vector<std::vector<NodeLog>>& logs,
-            const std::vector<unsigned char>& rootRepeats, std::vector<long long>& ones,
+            const LogVector<LogVector<NodeLog>>& logs, const LogVector<unsigned char>& rootRepeats, std::vector<long long>& ones,
             std::vector<long long>& zeros, std::vector<long long>& onesB,
             std::vector<long long>& zerosB) {
   std::vector<long long> path, request;
@@ -571,8 +595,8 @@ void runCase(benchmark::State& st, const Case& c) {
 
   // The dives as taken, for the replays. Every dive starts from the same
   // root, so a root node that repeats the first dive's is not stored again.
-  std::vector<std::vector<NodeLog>> logs;
-  std::vector<unsigned char> rootRepeats;
+  LogVector<LogVector<NodeLog>> logs;
+  LogVector<unsigned char> rootRepeats;
   std::size_t oursPeak = heap::peak;
 
   const Clock::time_point caseStart = Clock::now();
@@ -706,8 +730,8 @@ void runCase(benchmark::State& st, const Case& c) {
           t0 = Clock::now();
           tw.update(request.data(), static_cast<long long>(request.size()), codes.data(), 0);
           node.oursUpdate = secondsSince(t0);
-          logged.items = request;
-          logged.codes = codes;
+          logged.items.assign(request.begin(), request.end());
+          logged.codes.assign(codes.begin(), codes.end());
           t0 = Clock::now();
           for (std::size_t k = 0; k < request.size(); ++k) exact.update(request[k], codes[k]);
           exactUpdateTime += secondsSince(t0);
