@@ -138,8 +138,10 @@ class KPSUB {
   // once, best first. When that order is already the efficiency order (checked
   // exactly, in linear time) it is taken as it stands and nothing is sorted;
   // otherwise the items are sorted as above. Items of equal normalised weight
-  // and profit, which no order tells apart, then keep the order given. A null
-  // order is the item numbers' own order.
+  // and profit, which no order tells apart, keep the order given when nothing
+  // is sorted; a sort may place them otherwise. A null order is the item
+  // numbers' own order (so the constructor above, too, takes items that
+  // already stand in the efficiency order as they are).
   KPSUB(long long itemCount, const long long* weights, const long long* profits,
         long long capacity, long long threshold, unsigned char complementSide,
         const long long* order);

@@ -216,8 +216,8 @@ long long KPSUB::filterOne(long long* ones, long long* zeros, long long& onesCou
                      : filterOneWith<false>(ones, zeros, onesCount, zerosCount, nullptr, -1);
 }
 
-// The filter without ghosts is compiled apart, exactly as it was before they
-// were known.
+// The filter without ghosts is compiled apart: the default path carries none
+// of their tests.
 template <bool withGhosts>
 long long KPSUB::filterOneWith(long long* ones, long long* zeros, long long& onesCount,
                                long long& zerosCount, const long long* ghostBefore,

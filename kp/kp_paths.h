@@ -29,9 +29,9 @@ extern long long oneFilterScanShare;
 extern long long wholePathDepth;
 
 // Twinsieve's reduced mode (twinsieve.h; defined in twinsieve.cpp): a filter
-// call builds the reduced twin once at most numberOfItems / reduceFreeShare
-// items are free, on instances of at least reduceMinimumItems items. 0 as the
-// share never reduces.
+// call, or an update that fixes more than it releases, builds the reduced twin
+// once at most numberOfItems / reduceFreeShare items are free, on instances of
+// at least reduceMinimumItems items. 0 as the share never reduces.
 extern long long reduceMinimumItems;
 extern long long reduceFreeShare;
 

@@ -34,13 +34,19 @@ struct Instance {
 };
 
 // Small values with many ties (equal items, one shared efficiency), values
-// near 10^9 and near 2^40; one instance in three also has weightless items,
+// near 10^9, 2^40 and 2^55 (as many as the numeric limits allow for n, so
+// that the offsets and the exact forms work near them); one instance in three
+// also has weightless items,
 // items of profit 0 and signed items (the mode does not reduce an instance
 // whose complement has non-positive items, but it must answer alike).
 Instance randomInstance(std::mt19937_64& rng, ll n) {
   Instance in;
-  const int kind = static_cast<int>(rng() % 4);
-  const ll R = kind == 1 ? 1000000000 : kind == 2 ? (1LL << 40) : kind == 3 ? 8 : 100;
+  const int kind = static_cast<int>(rng() % 5);
+  const ll R = kind == 1   ? 1000000000
+               : kind == 2 ? (1LL << 40)
+               : kind == 3 ? 8
+               : kind == 4 ? std::min<ll>(1LL << 55, (1LL << 59) / std::max<ll>(n, 1))
+                           : 100;
   const bool special = rng() % 3 == 0;
   for (ll i = 0; i < n; ++i) {
     ll w = static_cast<ll>(rng() % static_cast<std::uint64_t>(R)) + 1;
@@ -88,15 +94,27 @@ std::vector<ll> sortedPrefix(std::vector<ll> v, ll count) {
   return v;
 }
 
-void expectSameAnswers(Twinsieve& plain, Twinsieve& reduced) {
+// The doubles of the two modes sum the same integers in other groupings:
+// they agree while every sum is below 2^53.
+bool doublesExact(const Instance& in) {
+  ll sw = 0, sp = 0;
+  for (size_t i = 0; i < in.w.size(); ++i) {
+    sw += in.w[i] < 0 ? -in.w[i] : in.w[i];
+    sp += in.p[i] < 0 ? -in.p[i] : in.p[i];
+  }
+  return sw < (1LL << 53) && sp < (1LL << 53);
+}
+
+void expectSameAnswers(Twinsieve& plain, Twinsieve& reduced, bool compareDoubles) {
   ASSERT_EQ(plain.capacity, reduced.capacity);
   ASSERT_EQ(plain.profitThreshold, reduced.profitThreshold);
   ASSERT_EQ(plain.getUpperBoundProfitFloor(), reduced.getUpperBoundProfitFloor());
   ASSERT_EQ(plain.getLowerBoundWeightCeil(), reduced.getLowerBoundWeightCeil());
   ASSERT_EQ(plain.upperBoundProfit(), reduced.upperBoundProfit());
-  // The free sums stay below 2^53 here: every double is exact.
-  ASSERT_EQ(plain.getUpperBoundProfit(), reduced.getUpperBoundProfit());
-  ASSERT_EQ(plain.getLowerBoundWeight(), reduced.getLowerBoundWeight());
+  if (compareDoubles) {
+    ASSERT_EQ(plain.getUpperBoundProfit(), reduced.getUpperBoundProfit());
+    ASSERT_EQ(plain.getLowerBoundWeight(), reduced.getLowerBoundWeight());
+  }
   ASSERT_EQ(plain.getTotalWeight(), reduced.getTotalWeight());
   ASSERT_EQ(plain.getTotalProfit(), reduced.getTotalProfit());
   if (!reduced.isReduced()) {
@@ -137,6 +155,7 @@ void driveBoth(const Instance& in, int steps, std::mt19937_64& rng, Counts& coun
   Twinsieve plain(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
   Twinsieve reduced(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
   reduced.setReducedMode(true);
+  const bool exactDoubles = doublesExact(in);
   std::vector<std::vector<ll>> levels;
   std::vector<ll> o1(static_cast<size_t>(2 * n) + 2), z1(o1.size()), o2(o1.size()), z2(o1.size());
   auto freeItems = [&] {
@@ -150,6 +169,11 @@ void driveBoth(const Instance& in, int steps, std::mt19937_64& rng, Counts& coun
     for (ll i = 0; i < n; ++i)
       if (plain.primarySub->fixState[plain.primarySub->positionOf[i]] != 255) v.push_back(i);
     return v;
+  };
+  // The caller's x of a fixed item.
+  auto valueOf = [&](ll item) {
+    const unsigned char y = plain.primarySub->fixState[plain.primarySub->positionOf[item]];
+    return plain.primarySub->complemented[item] ? static_cast<unsigned char>(1 - y) : y;
   };
   auto both = [&](const std::vector<ll>& items, const std::vector<unsigned char>& codes,
                   unsigned char diving) {
@@ -175,14 +199,22 @@ void driveBoth(const Instance& in, int steps, std::mt19937_64& rng, Counts& coun
       const std::vector<ll> fixed = fixedItems();
       if (!fixed.empty() && rng() % 3 == 0) {
         const ll item = fixed[rng() % fixed.size()];
-        unsigned char x = plain.primarySub->fixState[plain.primarySub->positionOf[item]];
-        if (plain.primarySub->complemented[item]) x = static_cast<unsigned char>(1 - x);
+        const unsigned char x = valueOf(item);
         items.push_back(item);
         codes.push_back(x);
       }
       if (!items.empty() && rng() % 5 == 0) {  // an item named twice
         items.push_back(items.front());
         codes.push_back(codes.front());
+      }
+      if (!fixed.empty() && rng() % 8 == 0) {
+        // A fixed item named with its value and then with the other one.
+        const ll item = fixed[rng() % fixed.size()];
+        const unsigned char x = valueOf(item);
+        items.push_back(item);
+        codes.push_back(x);
+        items.push_back(item);
+        codes.push_back(static_cast<unsigned char>(1 - x));
       }
       both(items, codes, static_cast<unsigned char>(rng() % 2));
       levels.push_back(items);
@@ -198,8 +230,7 @@ void driveBoth(const Instance& in, int steps, std::mt19937_64& rng, Counts& coun
       const std::vector<ll> fixed = fixedItems();
       if (fixed.empty()) continue;
       const ll item = fixed[rng() % fixed.size()];
-      unsigned char x = plain.primarySub->fixState[plain.primarySub->positionOf[item]];
-      if (plain.primarySub->complemented[item]) x = static_cast<unsigned char>(1 - x);
+      const unsigned char x = valueOf(item);
       std::vector<ll> items{item};
       std::vector<unsigned char> codes{static_cast<unsigned char>(1 - x)};
       const std::vector<ll> free = freeItems();
@@ -245,7 +276,7 @@ void driveBoth(const Instance& in, int steps, std::mt19937_64& rng, Counts& coun
     }
     if (!wasReduced && reduced.isReduced()) ++counts.reductions;
     if (wasReduced && !reduced.isReduced()) ++counts.ends;
-    expectSameAnswers(plain, reduced);
+    expectSameAnswers(plain, reduced, exactDoubles);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -300,6 +331,7 @@ TEST(TwinsieveReduced, RestartsTakeUpTheKeptTwin) {
     Twinsieve plain(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
     Twinsieve reduced(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
     reduced.setReducedMode(true);
+    const bool exactDoubles = doublesExact(in);
     std::vector<ll> order(static_cast<size_t>(n));
     for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
     std::shuffle(order.begin(), order.end(), rng);
@@ -312,7 +344,7 @@ TEST(TwinsieveReduced, RestartsTakeUpTheKeptTwin) {
       const ll count = static_cast<ll>(items.size());
       ASSERT_EQ(plain.update(items.data(), count, codes.data(), 0),
                 reduced.update(items.data(), count, codes.data(), 0));
-      expectSameAnswers(plain, reduced);
+      expectSameAnswers(plain, reduced, exactDoubles);
     };
     for (int restart = 0; restart < 6; ++restart) {
       SCOPED_TRACE("restart " + std::to_string(restart));
@@ -349,7 +381,7 @@ TEST(TwinsieveReduced, RestartsTakeUpTheKeptTwin) {
           ASSERT_EQ(a, reduced.filter(o2.data(), z2.data(), oc2, zc2, reportOnly));
           ASSERT_EQ(sortedPrefix(o1, oc1), sortedPrefix(o2, oc2));
           ASSERT_EQ(sortedPrefix(z1, zc1), sortedPrefix(z2, zc2));
-          expectSameAnswers(plain, reduced);
+          expectSameAnswers(plain, reduced, exactDoubles);
           if (!reportOnly) {
             dive.insert(dive.end(), o1.begin(), o1.begin() + oc1);
             dive.insert(dive.end(), z1.begin(), z1.begin() + zc1);

@@ -390,12 +390,11 @@ inline unsigned char targetOf(unsigned char code, unsigned char isComplemented) 
   return isComplemented && code != 255 ? static_cast<unsigned char>(1 - code) : code;
 }
 
-// Free positions of a subproblem in its efficiency order: the positive ones
+// Free positions of a subproblem in its efficiency order, the positive ones
 // from the front, then the non-positive ones from the back (initialize places
-// them so). visit(item, position) for each.
-// Into buffer (grown as needed); returns their number. Only the states are
-// read here: the records of the positions found lie far apart on a large
-// subproblem, and the callers ask for them a few positions ahead.
+// them so), into buffer (grown as needed); returns their number. Only the
+// states are read here: the records of the positions found lie far apart on a
+// large subproblem, and the callers ask for them a few positions ahead.
 long long freePositionsInOrder(const KPSUB& s, long long*& buffer, long long& room) {
   long long count = 0;
   auto keep = [&](long long q) {
@@ -525,7 +524,8 @@ void Twinsieve::beginReduction() {
   }
   const long long share = kppaths::reduceFreeShare;
   if (f == 0 || share <= 0 || f > n / share) {
-    // Nothing is free, or the knobs changed.
+    // A guard: the caller checked the kept count against the same rule, so
+    // this is reached only if the scan disagrees with it.
     r.freeCount = f;
     return;
   }

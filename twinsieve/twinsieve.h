@@ -27,7 +27,7 @@ class Twinsieve {
   static constexpr long long sumLimit = 1LL << 62;
 
   // --- record (declaration order is part of the interface) -----------------
-  long long examinedCount;    // filter steps of both subproblems, last filter
+  long long examinedCount;    // filter steps of both subproblems so far
   KPSUB* primarySub;          // owned: weights against capacity
   KPSUB* complementSub;       // owned: profits against totalProfit - threshold
   long long capacity;         // current capacity of the instance
