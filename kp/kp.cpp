@@ -180,15 +180,11 @@ void KPSUB::setNewCapacity(long long c) {
 // caller's sum can pass 64 bits (a complemented item of profit 2^62), the
 // plain sum cannot; only after fixings, when these are no plain sums, can
 // the value lie beyond, and it is then given as the nearest 64-bit value.
-namespace {
-
-long long totalOf(long long positive, long long complementedSum, long long nonPositive) {
+long long KPSUB::totalOf(long long positive, long long complementedSum, long long nonPositive) {
   const __int128 v = static_cast<__int128>(positive) + 2 * static_cast<__int128>(complementedSum) +
                      nonPositive;
   return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : static_cast<long long>(v);
 }
-
-}  // namespace
 
 long long KPSUB::getTotalWeight() {
   const long long positive = (positiveCount > 0 && weightTree) ? weightTree[1] : 0;

@@ -159,6 +159,10 @@ class KPSUB {
   long long thresholdInRange(long long threshold) const;
   long long getTotalWeight();
   long long getTotalProfit();
+  // The two totals' form: the free normalised sums of the positive and the
+  // non-positive positions with the caller's sum of the complemented items
+  // (Twinsieve's reduced mode puts a twin's free sums into it).
+  static long long totalOf(long long positive, long long complementedSum, long long nonPositive);
 
   // --- order and trees (kp_order.cpp, kp_trees.cpp) -------------------------
   void initialize();

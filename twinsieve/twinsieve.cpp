@@ -36,12 +36,6 @@ long long clamped(__int128 v) {
   return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : static_cast<long long>(v);
 }
 
-// KPSUB's total from the free sums and the complemented items' sum.
-long long totalOf(long long positive, long long complementedSum, long long nonPositive) {
-  return clamped(static_cast<__int128>(positive) + 2 * static_cast<__int128>(complementedSum) +
-                 nonPositive);
-}
-
 // A limit of the complement, total - given limit, for any given long long:
 // beyond 64 bits it is beyond every sum as well, and the subproblem takes
 // every such value as the end of its range.
@@ -316,10 +310,7 @@ long long Twinsieve::getLowerBoundWeightCeil() {
           ? reduction->twin->complementSub->getUpperBoundFloor(complementSub->fixedOneProfit)
           : complementSub->getUpperBoundFloor();
   if (leftOut == LLONG_MIN) return LLONG_MAX;
-  const __int128 value = static_cast<__int128>(totalWeight) - leftOut;
-  if (value > LLONG_MAX) return LLONG_MAX;
-  if (value < LLONG_MIN) return LLONG_MIN;
-  return static_cast<long long>(value);
+  return clamped(static_cast<__int128>(totalWeight) - leftOut);
 }
 
 // The subproblems' limits stay current also while the object is reduced (the
@@ -347,15 +338,15 @@ void Twinsieve::setNewCapacity(long long capacity_) {
 long long Twinsieve::getTotalWeight() {
   if (!(reduction && reduction->twin)) return primarySub->getTotalWeight();
   const KPSUB& s = *reduction->twin->primarySub;
-  return totalOf(s.positiveCount > 0 ? s.weightTree[1] : 0, primarySub->complementedWeightSum,
-                 s.nonPositiveWeightSum);
+  return KPSUB::totalOf(s.positiveCount > 0 ? s.weightTree[1] : 0,
+                        primarySub->complementedWeightSum, s.nonPositiveWeightSum);
 }
 
 long long Twinsieve::getTotalProfit() {
   if (!(reduction && reduction->twin)) return primarySub->getTotalProfit();
   const KPSUB& s = *reduction->twin->primarySub;
-  return totalOf(s.positiveCount > 0 ? s.profitTree[1] : 0, primarySub->complementedProfitSum,
-                 s.nonPositiveProfitSum);
+  return KPSUB::totalOf(s.positiveCount > 0 ? s.profitTree[1] : 0,
+                        primarySub->complementedProfitSum, s.nonPositiveProfitSum);
 }
 
 // --- reduced mode ----------------------------------------------------------
