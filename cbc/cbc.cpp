@@ -2,7 +2,8 @@
 // (small integer columns as binary copies), folds the node's fixings into
 // them, orders the free items by their LP values, asks
 // KPSUB::generateKnapsackCuts for cover rows, maps them back to the columns and
-// keeps the ones the LP point violates most.
+// keeps the ones the LP point violates most; and the statistics of a
+// CbcModel's copies of it.
 #include "cbc/cbc.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "CbcModel.hpp"  // before CbcCutGenerator.hpp, which needs its declarations
+#include "CbcCutGenerator.hpp"
 #include "CoinPackedMatrix.hpp"
 #include "OsiCuts.hpp"
 #include "OsiRowCut.hpp"
@@ -357,6 +360,25 @@ void KnapsackCutGenerator::generateCuts(const OsiSolverInterface& si, OsiCuts& c
   if (verbosity_ >= 2)
     std::cout << ("KnapsackCutGenerator: " + std::to_string(callCuts) + " cuts added (call " +
                   std::to_string(stats_.calls) + ")\n");
+}
+
+KnapsackCutGenerator::Statistics knapsackCutStatistics(const CbcModel& model) {
+  KnapsackCutGenerator::Statistics sum;
+  for (int g = 0; g < model.numberCutGenerators(); ++g) {
+    const CbcCutGenerator* wrapper = model.cutGenerator(g);
+    const auto* ours =
+        wrapper ? dynamic_cast<const KnapsackCutGenerator*>(wrapper->generator()) : nullptr;
+    if (!ours) continue;
+    const KnapsackCutGenerator::Statistics& s = ours->statistics();
+    sum.calls += s.calls;
+    sum.knapsackRows += s.knapsackRows;
+    sum.skippedRows += s.skippedRows;
+    sum.integralRows += s.integralRows;
+    sum.coreCalls += s.coreCalls;
+    sum.rowsFromCore += s.rowsFromCore;
+    sum.cutsAdded += s.cutsAdded;
+  }
+  return sum;
 }
 
 }  // namespace twinsieve

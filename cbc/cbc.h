@@ -5,6 +5,8 @@
 // Usage:
 //   twinsieve::KnapsackCutGenerator knapsack;
 //   model.addCutGenerator(&knapsack, -99, "TwinsieveKnapsack");  // CbcModel clones it
+//   model.branchAndBound();
+//   twinsieve::KnapsackCutGenerator::Statistics s = twinsieve::knapsackCutStatistics(model);
 // (-99: at the root only, which measured best; -98: also in the tree while
 // CBC finds it effective.)
 //
@@ -25,9 +27,12 @@
 #ifndef TWINSIEVE_CBC_CBC_H
 #define TWINSIEVE_CBC_CBC_H
 
+#include <limits>
 #include <string>
 
 #include "CglCutGenerator.hpp"
+
+class CbcModel;
 
 namespace twinsieve {
 
@@ -61,20 +66,32 @@ class KnapsackCutGenerator : public CglCutGenerator {
 
   std::string generateCpp(FILE* fp) override;
 
+  // The setters ignore a value outside the range they state (the setting
+  // stays as it was), as Cgl's generators do.
+
   // 0 (default): silent. 1: one line "N cuts generated!" on std::cout per
-  // core call that made rows (as the core reports them). 2: also one summary
-  // line per call on std::cout.
-  void setVerbosity(int level) { verbosity_ = level; }
+  // core call that made rows (as the core reports them). 2 or more: also one
+  // summary line per call on std::cout. Negative: ignored.
+  void setVerbosity(int level) {
+    if (level >= 0) verbosity_ = level;
+  }
   int verbosity() const { return verbosity_; }
 
   // A cut is added when its left-hand side at the LP point exceeds its
-  // right-hand side by more than this (default 1e-6).
-  void setViolationTolerance(double tolerance) { violationTolerance_ = tolerance; }
+  // right-hand side by more than this (default 1e-6; finite and >= 0, else
+  // ignored: a negative one would add cuts the point does not violate).
+  void setViolationTolerance(double tolerance) {
+    if (tolerance >= 0.0 && tolerance <= std::numeric_limits<double>::max())
+      violationTolerance_ = tolerance;
+  }
   double violationTolerance() const { return violationTolerance_; }
 
   // Covers asked of the core per row at the root (default 8; each gives two
   // rows; the rounded rows carry every item, so this bounds the work per row).
-  void setMaxCoversPerRow(long long covers) { maxCoversPerRow_ = covers > 0 ? covers : 1; }
+  // At least 1, else ignored.
+  void setMaxCoversPerRow(long long covers) {
+    if (covers > 0) maxCoversPerRow_ = covers;
+  }
   long long maxCoversPerRow() const { return maxCoversPerRow_; }
 
   // At most this many cuts per row and call, the ones of largest efficacy
@@ -83,8 +100,11 @@ class KnapsackCutGenerator : public CglCutGenerator {
   void setMaxCutsPerRow(long long cuts) { maxCutsPerRow_ = cuts; }
   long long maxCutsPerRow() const { return maxCutsPerRow_; }
 
-  // Covers asked for per row at a node below the root (default 2).
-  void setMaxCoversInTree(long long covers) { maxCoversInTree_ = covers > 0 ? covers : 1; }
+  // Covers asked for per row at a node below the root (default 2; at least 1,
+  // else ignored).
+  void setMaxCoversInTree(long long covers) {
+    if (covers > 0) maxCoversInTree_ = covers;
+  }
   long long maxCoversInTree() const { return maxCoversInTree_; }
 
   const Statistics& statistics() const { return stats_; }
@@ -98,6 +118,17 @@ class KnapsackCutGenerator : public CglCutGenerator {
   long long maxCoversInTree_ = 2;
   Statistics stats_;
 };
+
+// The statistics of the generator after a solve: a CbcModel runs its own
+// clones of the generators added to it, so the object given to
+// addCutGenerator keeps its counts of before (and the clone starts from
+// them: resetStatistics() first to count one solve). Sums the counts of every
+// KnapsackCutGenerator among the model's cut generators (all zero when there
+// is none), those of the model's root and of its tree searched in this
+// thread; the copies CBC's own threads make for the tree (setNumberThreads)
+// end with the search and are not counted. Needs the program to link CBC,
+// which twinsieve::cbc and twinsieve-cbc.pc do.
+KnapsackCutGenerator::Statistics knapsackCutStatistics(const CbcModel& model);
 
 }  // namespace twinsieve
 

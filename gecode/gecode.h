@@ -98,8 +98,9 @@ struct RootSolutionStatistics {
 // of either sign normalised first), improved by an exact dynamic program over
 // a window of items around the first one the greedy cannot take, bounded by
 // the capacity left to that window. Never above the optimum, always within
-// the capacity when found. Throws Int::OutOfLimits when the absolute values
-// of w, or those of p, add up to more than Twinsieve::sumLimit (2^62).
+// the capacity when found. Throws Int::ArgumentSizeMismatch when
+// p.size() != w.size(), Int::OutOfLimits when the absolute values of w, or
+// those of p, add up to more than Twinsieve::sumLimit (2^62).
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity);
 // The same for a model that also holds x[i] + x[j] <= 1 for each pair of
@@ -107,7 +108,8 @@ RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
 // heuristic runs on the items of a set free of conflicts that holds as many
 // items within the capacity as any solution can (per connected group of the
 // pairs, its lightest conflict-free set of the size that count needs), so
-// that its assignment holds every pair.
+// that its assignment holds every pair. Also throws Int::ArgumentSizeMismatch
+// for a pair naming an item outside 0..w.size()-1.
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity,
                                          const std::vector<std::pair<int, int>>& conflicts);
@@ -136,8 +138,9 @@ RootSolutionStatistics knapsackRootSolution(Gecode::Home home, const Gecode::Int
 // at most, exact over connected groups of the pairs of up to 12 items (their
 // conflict-free sets enumerated); larger groups count as free of pairs,
 // which can only raise k.
-// Returns lambda, 0 when nothing was posted. Throws Int::ArgumentSizeMismatch,
-// Int::OutOfLimits (as knapsackRelaxation); lambda is kept small enough that
+// Returns lambda, 0 when nothing was posted. Throws Int::ArgumentSizeMismatch
+// (also for a pair naming an item outside 0..x.size()-1), Int::OutOfLimits
+// (as knapsackRelaxation); lambda is kept small enough that
 // the row it posts stays within the same limits.
 long long knapsackCardinalityRow(Gecode::Home home, const std::vector<long long>& w,
                                  const std::vector<long long>& p, const Gecode::BoolVarArgs& x,
@@ -259,8 +262,9 @@ struct MultiknapsackOptions {
 // w holds m = b.size() rows of n = x.size() weights, row after row:
 // sum_j w[i*n + j] * x[j] <= b[i] for every row i; profit = sum_j p[j] * x[j].
 // Throws Int::ArgumentSizeMismatch when p.size() != n or w.size() != m * n,
-// Int::OutOfLimits for a value outside Gecode's integer limits. Fails the
-// space when the rows are proven infeasible at posting.
+// Int::OutOfLimits for a value outside Gecode's integer limits and for a
+// negative count, step, budget or size in the options. Fails the space when
+// the rows are proven infeasible at posting.
 void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::IntArgs& w,
                    const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
                    Gecode::IntVar profit, Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
@@ -273,7 +277,8 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
 // positive profits first, by decreasing profit per unit of the weight of the
 // surrogate row of the LP relaxation, then the others by decreasing profit.
 // A branching order that meets good solutions early; the same on every
-// machine. Throws Int::ArgumentSizeMismatch when w.size() != p.size() * b.size().
+// machine. Throws Int::ArgumentSizeMismatch when w.size() != p.size() * b.size(),
+// Int::OutOfLimits for a value outside Gecode's integer limits (as multiknapsack).
 std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntArgs& w,
                                     const Gecode::IntArgs& b);
 

@@ -68,6 +68,8 @@ std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntA
   const long long n = p.size(), m = b.size();
   if (static_cast<long long>(w.size()) != m * n)
     throw Gecode::Int::ArgumentSizeMismatch("twinsieve::multiknapsackOrder");
+  for (const Gecode::IntArgs* a : {&p, &w, &b})
+    for (int v : *a) Gecode::Int::Limits::check(v, "twinsieve::multiknapsackOrder");
   const std::vector<long long> pl(p.begin(), p.end()), wl(w.begin(), w.end()), bl(b.begin(), b.end());
   const std::vector<long long> lo(n, 0), hi(n, 1);
   return surrogateOrder(n, m, pl.data(), wl.data(), bl.data(), lo.data(), hi.data());

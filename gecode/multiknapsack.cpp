@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <vector>
 
 #include "gecode/gecode.h"
@@ -222,6 +223,14 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   for (int v : p) Int::Limits::check(v, "twinsieve::multiknapsack");
   for (int v : w) Int::Limits::check(v, "twinsieve::multiknapsack");
   for (int v : b) Int::Limits::check(v, "twinsieve::multiknapsack");
+  // A negative budget would turn into a huge unsigned one in the searches
+  // below; refused like a negative count in Gecode's own post functions.
+  const MultiknapsackOptions& o = options;
+  for (long long v : std::initializer_list<long long>{
+           o.refreshStep, o.refreshCount, o.nodeLpStep, o.nodeExactBudget, o.nodeExactSize,
+           o.lnsRounds, o.lnsFree, o.lnsNodes, o.countSearches, o.countNodes,
+           o.ldsDiscrepancies, o.ldsNodes, o.ldsMinItems, o.ldsMaxItems})
+    if (v < 0) throw Int::OutOfLimits("twinsieve::multiknapsack");
   GECODE_POST;
 
   if (options.sums) linear(home, p, x, IRT_EQ, profit, ipl);

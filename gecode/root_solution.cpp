@@ -270,10 +270,21 @@ __int128 checkedMagnitude(const std::vector<long long>& a, const char* where) {
   return sum;
 }
 
+// A pair naming an item that does not exist is thrown at as the item lists
+// are: an index beyond them is a size that does not match.
+void checkPairs(const std::vector<std::pair<int, int>>& conflicts, std::size_t n,
+                const char* where) {
+  for (const std::pair<int, int>& c : conflicts)
+    if (c.first < 0 || c.second < 0 || static_cast<std::size_t>(c.first) >= n ||
+        static_cast<std::size_t>(c.second) >= n)
+      throw Int::ArgumentSizeMismatch(where);
+}
+
 }  // namespace
 
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity) {
+  if (w.size() != p.size()) throw Int::ArgumentSizeMismatch("twinsieve::knapsackHeuristic");
   // Within the contract no negation below and no sum of profits overflows.
   checkedMagnitude(w, "twinsieve::knapsackHeuristic");
   checkedMagnitude(p, "twinsieve::knapsackHeuristic");
@@ -530,11 +541,9 @@ ConflictPlan conflictPlan(const std::vector<long long>& w, long long capacity,
 RootSolutionStatistics knapsackHeuristic(const std::vector<long long>& w,
                                          const std::vector<long long>& p, long long capacity,
                                          const std::vector<std::pair<int, int>>& conflicts) {
-  if (conflicts.empty() || w.size() != p.size()) return knapsackHeuristic(w, p, capacity);
-  for (const std::pair<int, int>& c : conflicts)
-    if (c.first < 0 || c.second < 0 || static_cast<std::size_t>(c.first) >= w.size() ||
-        static_cast<std::size_t>(c.second) >= w.size())
-      return knapsackHeuristic(w, p, capacity);
+  if (w.size() != p.size()) throw Int::ArgumentSizeMismatch("twinsieve::knapsackHeuristic");
+  checkPairs(conflicts, w.size(), "twinsieve::knapsackHeuristic");
+  if (conflicts.empty()) return knapsackHeuristic(w, p, capacity);
   for (long long v : w)
     if (v <= 0) return knapsackHeuristic(w, p, capacity);  // an item left out would be taken
   // Items outside the conflict-free set gain nothing: the heuristic leaves
@@ -556,6 +565,7 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
   // lambda is kept so that the row's weights do not pass it either.
   const __int128 weightSum = checkedMagnitude(w, "twinsieve::knapsackCardinalityRow");
   checkedMagnitude(p, "twinsieve::knapsackCardinalityRow");
+  checkPairs(conflicts, w.size(), "twinsieve::knapsackCardinalityRow");
   if (home.failed() || w.empty()) return 0;
   long long most = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -564,9 +574,6 @@ long long knapsackCardinalityRow(Home home, const std::vector<long long>& w,
   }
   const __int128 lambdaRoom = (Twinsieve::sumLimit - weightSum) / static_cast<__int128>(w.size());
   if (most > lambdaRoom) most = static_cast<long long>(lambdaRoom);
-  for (const std::pair<int, int>& c : conflicts)
-    if (c.first < 0 || c.second < 0 || c.first >= x.size() || c.second >= x.size())
-      throw Int::ArgumentSizeMismatch("twinsieve::knapsackCardinalityRow");
   const long long k = conflictPlan(w, capacity, conflicts).most;
   if (k == static_cast<long long>(w.size()) || most <= 0) return 0;  // the count never binds
   // The bound is unimodal in lambda; a ternary search over the integers

@@ -613,8 +613,7 @@ BareRun bareCbc(const cbcmip::BinaryProblem& b) {
   model.branchAndBound();
   BareRun run;
   run.proven = model.isProvenOptimal();
-  const auto* used = dynamic_cast<const KnapsackCutGenerator*>(model.cutGenerator(0)->generator());
-  if (used) run.stats = used->statistics();
+  run.stats = twinsieve::knapsackCutStatistics(model);
   const double* sol = model.bestSolution();
   if (sol) {
     ll value = 0;

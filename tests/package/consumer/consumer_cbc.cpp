@@ -2,14 +2,18 @@
 // installed package: links twinsieve::cbc (or the flags of pkg-config
 // twinsieve-cbc). Separates the LP optimum of max x0 + x1 + x2 subject to
 // 3 x0 + 3 x1 + 3 x2 <= 5 over binaries, where at most one item fits: some cut
-// must cut that point off and none may cut off a feasible 0/1 point; exits 1
-// otherwise.
+// must cut that point off and none may cut off a feasible 0/1 point. Then
+// solves it with CBC and the generator and reads the generator's statistics
+// from the model: it must have run and added a cut, and the optimum is 1.
+// Exits 1 otherwise.
 #include <twinsieve/cbc.h>
 
+#include <CbcModel.hpp>
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
 #include <OsiCuts.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 int main() {
@@ -56,6 +60,20 @@ int main() {
   std::printf("LP bound %.4f, %d cuts, %d violated\n", -lp.getObjValue(), cuts.sizeRowCuts(), violated);
   if (violated == 0) {
     std::fprintf(stderr, "consumer_cbc: no cut separates the LP optimum\n");
+    ++failures;
+  }
+
+  CbcModel model(lp);
+  model.setLogLevel(0);
+  twinsieve::KnapsackCutGenerator fresh;  // generator's counts would carry over into the clone
+  model.addCutGenerator(&fresh, -99, "TwinsieveKnapsack");
+  model.branchAndBound();
+  const twinsieve::KnapsackCutGenerator::Statistics s = twinsieve::knapsackCutStatistics(model);
+  std::printf("CBC: optimum %.0f, generator calls %lld, cuts added %lld\n", -model.getObjValue(),
+              s.calls, s.cutsAdded);
+  if (!model.isProvenOptimal() || std::fabs(model.getObjValue() + 1) > 1e-6 || s.calls == 0 ||
+      s.cutsAdded == 0) {
+    std::fprintf(stderr, "consumer_cbc: CBC's solve or the generator's statistics are wrong\n");
     ++failures;
   }
   return failures == 0 ? 0 : 1;
