@@ -17,10 +17,11 @@ if(CLP_FOUND)
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)
   # Read by tests/ and bench/ to build what needs the multiknapsack.
   set_property(TARGET twinsieve_gecode PROPERTY TWINSIEVE_MULTIKNAPSACK ON)
-  message(STATUS "CLP found: twinsieve::multiknapsack is built")
+  twinsieve_module_status("multiknapsack (twinsieve::multiknapsack, in the gecode module)"
+    "built (CLP ${PC_CLP_VERSION} found)")
 else()
-  message(STATUS "CLP not found (apt-get install coinor-libclp-dev): "
-                 "twinsieve::multiknapsack is not built")
+  twinsieve_module_status("multiknapsack (twinsieve::multiknapsack, in the gecode module)"
+    "not built (CLP not found: apt-get install coinor-libclp-dev)")
 endif()
 
 # gecode.h declares the multiknapsack only where gecode_config.h says it was
