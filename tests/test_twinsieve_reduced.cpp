@@ -7,8 +7,8 @@
 // above the reduction and reduces again, and has its mode switched off and on
 // by turns; every answer is compared: return values, the listings as sets,
 // both bounds and their exact forms, the totals; whenever the reduced object
-// is not reduced, the Twinsieve inside it holds the plain one's record. Also the subproblem handed its items in an order against the one
-// that sorts them.
+// is not reduced, the Twinsieve inside it holds the plain one's record. Also
+// the subproblem handed its items in an order against the one that sorts them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
