@@ -41,8 +41,8 @@ class Twinsieve {
             long long capacity, long long profitThreshold);
   ~Twinsieve();
   // The same with the complement handed its items in an order, as KPSUB's
-  // constructor with an order takes it (null: the complement sorts them): a
-  // Twinsieve over some items of a larger one then walks them in that one's
+  // constructor with an order takes it (null: as the constructor above), so
+  // that a Twinsieve over some items of a larger one walks them in that one's
   // order (ReducedTwinsieve's twin, twinsieve_reduced.h).
   Twinsieve(long long numberOfItems, const long long* weights, const long long* profits,
             long long capacity, long long profitThreshold, const long long* complementOrder);
