@@ -29,11 +29,13 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/gen/generator.h"
 #include "kp/kp.h"
 #include "twinsieve/twinsieve.h"
+#include "twinsieve/twinsieve_reduced.h"
 
 // ---------------------------------------------------------------------------
 // Heap accounting. Every allocation through operator new carries its size in
@@ -451,7 +453,7 @@ bool sameNode(const NodeLog& a, const NodeLog& b) {
 // the others (and the full scans) left them, here as its own last node did,
 // as in a search that runs it alone. Both start from the root state and end
 // each dive by releasing its fixings, latest first, outside the timing.
-void replay(Result& res, Twinsieve& tw, Twinsieve& twReduced, DantzigFilter& exact, long long T,
+void replay(Result& res, Twinsieve& tw, ReducedTwinsieve& twReduced, DantzigFilter& exact, long long T,
             const LogVector<LogVector<NodeLog>>& logs, const LogVector<unsigned char>& rootRepeats, std::vector<long long>& ones,
             std::vector<long long>& zeros, std::vector<long long>& onesB,
             std::vector<long long>& zerosB) {
@@ -467,13 +469,14 @@ void replay(Result& res, Twinsieve& tw, Twinsieve& twReduced, DantzigFilter& exa
   // ours on tw, or in its reduced mode on twReduced (whose subproblems are
   // not current while it is reduced, so their bounds are not marked stale:
   // every update does that itself).
-  auto ours = [&](std::size_t d, bool inReducedMode) {
-    Twinsieve& t = inReducedMode ? twReduced : tw;
+  auto ours = [&](std::size_t d, auto& t) {
+    constexpr bool inReducedMode =
+        std::is_same_v<std::remove_reference_t<decltype(t)>, ReducedTwinsieve>;
     path.clear();
     for (std::size_t k = 0; k < logs[d].size(); ++k) {
       const NodeLog& node = nodeOf(d, k);
       Alone& slot = k == 0 ? res.aloneRoot : res.alone;
-      if (!inReducedMode) {
+      if constexpr (!inReducedMode) {
         t.primarySub->boundValid = false;
         t.complementSub->boundValid = false;
       }
@@ -519,9 +522,9 @@ void replay(Result& res, Twinsieve& tw, Twinsieve& twReduced, DantzigFilter& exa
   for (std::size_t d = 0; d < logs.size(); ++d) {
     for (std::size_t k = 0; k < 3; ++k) {
       const std::size_t who = (d + k) % 3;
-      if (who == 0) ours(d, false);
+      if (who == 0) ours(d, tw);
       else if (who == 1) list(d);
-      else ours(d, true);
+      else ours(d, twReduced);
     }
   }
 }
@@ -785,8 +788,7 @@ void runCase(benchmark::State& st, const Case& c) {
     // The propagator's peak is read before the replays add a second one.
     oursPeak = heap::peak;
     {
-      Twinsieve twReduced(n, w, p, inst.capacity, T);
-      twReduced.setReducedMode(true);
+      ReducedTwinsieve twReduced(n, w, p, inst.capacity, T);
       replay(res, tw, twReduced, exact, T, logs, rootRepeats, onesA, zerosA, onesB, zerosB);
     }
     st.SetIterationTime(std::max(res.all.ours + res.root.ours, 1e-9));
@@ -920,7 +922,7 @@ void printTables(bool smoke) {
       "exact list filter each without the other filters (who goes first alternates), with the "
       "same fixings and branches, so each finds the caches as its own last node left them; the "
       "interleaved tables above time every filter right after the others and the full scans. "
-      "\"reduced\": ours in its reduced mode (a second propagator, setReducedMode(true)); its "
+      "\"reduced\": ours in its reduced mode (a second propagator, a ReducedTwinsieve); its "
       "filter time includes building the reduced twin where a node does.\n");
   bool any = false;
   for (const Result& r : results) any |= r.disagree != 0;

@@ -28,10 +28,11 @@ extern long long oneFilterScanShare;
 // 100x5 multiknapsack benchmark 1.2 times as fast (median of three pairs).
 extern long long wholePathDepth;
 
-// Twinsieve's reduced mode (twinsieve.h; defined in twinsieve.cpp): a filter
-// call, or an update that fixes more than it releases, builds the reduced twin
-// once at most numberOfItems / reduceFreeShare items are free, on instances of
-// at least reduceMinimumItems items. 0 as the share never reduces.
+// ReducedTwinsieve (twinsieve_reduced.h; defined in twinsieve_reduced.cpp):
+// a filter call, or an update that fixes more than it releases, builds the
+// reduced twin once at most numberOfItems / reduceFreeShare items are free,
+// on instances of at least reduceMinimumItems items. 0 as the share never
+// reduces.
 extern long long reduceMinimumItems;
 extern long long reduceFreeShare;
 

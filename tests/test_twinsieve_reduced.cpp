@@ -1,15 +1,14 @@
-// test_twinsieve_reduced.cpp - the reduced mode of the propagator against the
-// default one: two objects over the same instance take the same search-like
-// request sequences (fixings, releases of the latest or of any fixing, diving
-// requests with contradictions, filters that report or apply, threshold and
-// capacity changes out to the ends of the long long range), one with the
-// reduced mode on (the knobs lowered so that it reduces often, ends when the
-// search backtracks above the reduction and reduces again, and is switched
-// off and on by turns), and every answer is compared: return values, the
-// listings as sets, both bounds and their exact forms, the totals; whenever
-// the reduced object is not reduced, its subproblems hold the default one's
-// record. Also the subproblem handed its items in an order against the one
-// that sorts them.
+// test_twinsieve_reduced.cpp - ReducedTwinsieve against a plain Twinsieve:
+// the two over the same instance take the same search-like request sequences
+// (fixings, releases of the latest or of any fixing, diving requests with
+// contradictions, filters that report or apply, threshold and capacity
+// changes out to the ends of the long long range), the reduced one with the
+// knobs lowered so that it reduces often, ends when the search backtracks
+// above the reduction and reduces again, and has its mode switched off and on
+// by turns; every answer is compared: return values, the listings as sets,
+// both bounds and their exact forms, the totals; whenever the reduced object
+// is not reduced, the Twinsieve inside it holds the plain one's record. Also
+// the subproblem handed its items in an order against the one that sorts them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "kp/kp_paths.h"
 #include "record_check.h"
 #include "twinsieve/twinsieve.h"
+#include "twinsieve/twinsieve_reduced.h"
 
 namespace {
 
@@ -105,9 +105,10 @@ bool doublesExact(const Instance& in) {
   return sw < (1LL << 53) && sp < (1LL << 53);
 }
 
-void expectSameAnswers(Twinsieve& plain, Twinsieve& reduced, bool compareDoubles) {
-  ASSERT_EQ(plain.capacity, reduced.capacity);
-  ASSERT_EQ(plain.profitThreshold, reduced.profitThreshold);
+void expectSameAnswers(Twinsieve& plain, ReducedTwinsieve& reduced, bool compareDoubles) {
+  const Twinsieve& whole = reduced.getWhole();
+  ASSERT_EQ(plain.capacity, whole.capacity);
+  ASSERT_EQ(plain.profitThreshold, whole.profitThreshold);
   ASSERT_EQ(plain.getUpperBoundProfitFloor(), reduced.getUpperBoundProfitFloor());
   ASSERT_EQ(plain.getLowerBoundWeightCeil(), reduced.getLowerBoundWeightCeil());
   ASSERT_EQ(plain.upperBoundProfit(), reduced.upperBoundProfit());
@@ -118,10 +119,10 @@ void expectSameAnswers(Twinsieve& plain, Twinsieve& reduced, bool compareDoubles
   ASSERT_EQ(plain.getTotalWeight(), reduced.getTotalWeight());
   ASSERT_EQ(plain.getTotalProfit(), reduced.getTotalProfit());
   if (!reduced.isReduced()) {
-    ASSERT_EQ(plain.primarySub->threshold, reduced.primarySub->threshold);
-    ASSERT_EQ(plain.complementSub->capacity, reduced.complementSub->capacity);
-    expectSameRecord(*plain.primarySub, *reduced.primarySub);
-    expectSameRecord(*plain.complementSub, *reduced.complementSub);
+    ASSERT_EQ(plain.primarySub->threshold, whole.primarySub->threshold);
+    ASSERT_EQ(plain.complementSub->capacity, whole.complementSub->capacity);
+    expectSameRecord(*plain.primarySub, *whole.primarySub);
+    expectSameRecord(*plain.complementSub, *whole.complementSub);
   }
 }
 
@@ -153,8 +154,7 @@ struct Counts {
 void driveBoth(const Instance& in, int steps, std::mt19937_64& rng, Counts& counts) {
   const ll n = static_cast<ll>(in.w.size());
   Twinsieve plain(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
-  Twinsieve reduced(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
-  reduced.setReducedMode(true);
+  ReducedTwinsieve reduced(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
   const bool exactDoubles = doublesExact(in);
   std::vector<std::vector<ll>> levels;
   std::vector<ll> o1(static_cast<size_t>(2 * n) + 2), z1(o1.size()), o2(o1.size()), z2(o1.size());
@@ -329,8 +329,7 @@ TEST(TwinsieveReduced, RestartsTakeUpTheKeptTwin) {
     const ll share = rng() % 2 == 0 ? 2 : 4;
     const ReduceKnobs knobs(1, share);
     Twinsieve plain(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
-    Twinsieve reduced(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
-    reduced.setReducedMode(true);
+    ReducedTwinsieve reduced(n, in.w.data(), in.p.data(), in.capacity, in.threshold);
     const bool exactDoubles = doublesExact(in);
     std::vector<ll> order(static_cast<size_t>(n));
     for (ll i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;

@@ -3,15 +3,10 @@
 // the updates and limit changes that keep both sides in step.
 #include "twinsieve/twinsieve.h"
 
-#include <algorithm>
 #include <climits>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "kp/kp.h"
-#include "kp/kp_paths.h"
 #include "utilbox/utilbox.h"
 
 namespace {
@@ -20,16 +15,6 @@ namespace {
 constexpr long long shortRequest = 256;
 
 static_assert(Twinsieve::sumLimit == KPSUB::sumLimit, "one numeric contract for both sides");
-
-// A subproblem's getUpperBound while the object is reduced: the fixed parts
-// are the frozen subproblem's plus the twin's, summed as KPSUB::getUpperBound
-// sums them, around the twin's relaxation of the free items.
-double reducedBound(const KPSUB& frozen, KPSUB& twin) {
-  twin.upperBound();
-  return static_cast<double>(frozen.fixedOneProfit + twin.fixedOneProfit) +
-         (static_cast<double>(frozen.complementedProfitSum) + twin.lpBound) +
-         static_cast<double>(frozen.fixedComplementedProfit + twin.fixedComplementedProfit);
-}
 
 // The nearest long long.
 long long clamped(__int128 v) {
@@ -40,116 +25,10 @@ long long clamped(__int128 v) {
 // beyond 64 bits it is beyond every sum as well, and the subproblem takes
 // every such value as the end of its range.
 long long complementLimit(long long total, long long given) {
-  const __int128 v = static_cast<__int128>(total) - given;
-  return clamped(v);
+  return clamped(static_cast<__int128>(total) - given);
 }
 
 }  // namespace
-
-namespace {
-
-// Buffers of the mode: grown, never shrunk, so that a search's requests take
-// nothing from the heap once the longest has been seen.
-template <class T>
-void ensureRoom(T*& buffer, long long& room, long long needed) {
-  if (needed <= room) return;
-  const long long grown = std::max(needed, 2 * room);
-  T* fresh = new (std::nothrow) T[static_cast<std::size_t>(grown)];
-  if (!fresh) error(nullptr, 0, "Twinsieve -> reduced mode: out of memory!", 999);
-  if (room > 0) std::memcpy(fresh, buffer, static_cast<std::size_t>(room) * sizeof(T));
-  delete[] buffer;
-  buffer = fresh;
-  room = grown;
-}
-
-}  // namespace
-
-struct Twinsieve::Reduction {
-  Twinsieve* twin = nullptr;  // the reduced twin while the object is reduced
-  long long freeCount = 0;  // free items (kept by the primary's updates)
-  // The twin's number of an item: an open-addressing table of the twin's
-  // items (a power of two of slots, at least twice as many as items, -1
-  // free), small enough to stay in the caches where an array over all n
-  // items would cost a miss (and, when first touched, a page) per lookup.
-  long long* slotItem = nullptr;
-  long long* slotTwin = nullptr;
-  long long slotRoom = 0, slotTwinRoom = 0;
-  unsigned long long slotMask = 0;
-  int slotShift = 64;
-
-  unsigned long long slotOf(long long item) const {
-    return (static_cast<unsigned long long>(item) * 0x9E3779B97F4A7C15ULL) >> slotShift;
-  }
-  // The twin's number of item, or -1 for an item fixed before the reduction.
-  long long twinItemOf(long long item) const {
-    for (unsigned long long k = slotOf(item);; k = (k + 1) & slotMask) {
-      const long long held = slotItem[k];
-      if (held == item) return slotTwin[k];
-      if (held < 0) return -1;
-    }
-  }
-  void prepareSlots(long long count) {
-    long long room = 1;
-    int bits = 0;
-    while (room < 2 * count) room *= 2, ++bits;
-    ensureRoom(slotItem, slotRoom, room);
-    ensureRoom(slotTwin, slotTwinRoom, room);
-    std::fill(slotItem, slotItem + room, -1LL);
-    slotMask = static_cast<unsigned long long>(room - 1);
-    slotShift = 64 - bits;
-  }
-  void addSlot(long long item, long long twinItem) {
-    unsigned long long k = slotOf(item);
-    while (slotItem[k] >= 0) k = (k + 1) & slotMask;
-    slotItem[k] = item;
-    slotTwin[k] = twinItem;
-  }
-  // Per twin item: the caller's item, and the twin's construction data.
-  long long* itemOf = nullptr;
-  long long* weights = nullptr;
-  long long* profits = nullptr;
-  long long* complementOrder = nullptr;
-  long long itemRoom = 0, weightRoom = 0, profitRoom = 0, orderRoom = 0;
-  // The free positions of each subproblem at the reduction, in order: the
-  // primary's tell whether a later reduction finds the same items free.
-  long long* positions[2] = {nullptr, nullptr};
-  long long positionRoom[2] = {0, 0};
-  // The last twin, kept when its reduction ended with its fixings released:
-  // a later reduction with the same items free takes it up again instead of
-  // building one (a search that restarts, or that recomputes a space, comes
-  // back to the states it had). It was built from the data above.
-  Twinsieve* spare = nullptr;
-  __int128 complementedWeight = 0, complementedProfit = 0;  // free complemented items
-  // Per positive position of the twin's primary / complement: the position
-  // of the first item fixed at the reduction ahead of it here (see
-  // KPSUB::filter), or -1.
-  long long* ghosts[2] = {nullptr, nullptr};
-  long long ghostRoom[2] = {0, 0};
-  long long twinCount = 0;
-  // A request in the twin's numbers.
-  long long* requestItems = nullptr;
-  unsigned char* requestCodes = nullptr;
-  long long requestRoom = 0, codeRoom = 0;
-  // What the items fixed before the reduction take of the instance's limits
-  // (caller's weights and profits of the items fixed to 1).
-  long long weightOffset = 0, profitOffset = 0;
-
-  ~Reduction() {
-    delete[] slotItem;
-    delete[] slotTwin;
-    delete[] itemOf;
-    delete[] weights;
-    delete[] profits;
-    delete[] complementOrder;
-    delete[] positions[0];
-    delete[] positions[1];
-    delete spare;
-    delete[] ghosts[0];
-    delete[] ghosts[1];
-    delete[] requestItems;
-    delete[] requestCodes;
-  }
-};
 
 Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
                      const long long* profits, long long capacity_, long long profitThreshold_)
@@ -165,9 +44,7 @@ Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
       profitThreshold(profitThreshold_),
       numberOfItems(numberOfItems_),
       totalProfit(0),
-      totalWeight(0),
-      reduction(nullptr),
-      reducedFrom(nullptr) {
+      totalWeight(0) {
   primarySub = new (std::nothrow)
       KPSUB(numberOfItems, weights, profits, capacity, profitThreshold, 0);
   if (primarySub) {
@@ -185,18 +62,12 @@ Twinsieve::Twinsieve(long long numberOfItems_, const long long* weights,
 }
 
 Twinsieve::~Twinsieve() {
-  if (reduction) delete reduction->twin;
-  delete reduction;
   delete primarySub;
   delete complementSub;
 }
 
 long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCount,
                             long long& zerosCount, unsigned char reportOnly) {
-  if (reduction) {
-    if (!reduction->twin && shouldReduce()) beginReduction();
-    if (reduction->twin) return reducedFilter(ones, zeros, onesCount, zerosCount, reportOnly);
-  }
   // Exact: the double bound can come out just below a threshold it meets.
   if (primarySub->boundBelowThreshold()) return -1;
 
@@ -204,18 +75,11 @@ long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCo
   const long long zerosOnEntry = zerosCount;
 
   complementSub->upperBound();
+  primarySub->setFilterStop(complementSub->getStopItem());
+  primarySub->filter(ones, zeros, onesCount, zerosCount);
+  complementSub->setFilterStop(primarySub->getStopItem());
   // What must be 1 in the complement must be 0 here, and the other way round.
-  if (!reducedFrom) {
-    primarySub->setFilterStop(complementSub->getStopItem());
-    primarySub->filter(ones, zeros, onesCount, zerosCount);
-    complementSub->setFilterStop(primarySub->getStopItem());
-    complementSub->filter(zeros, ones, zerosCount, onesCount);
-  } else {
-    long long ghostStop = handStop(*primarySub, *complementSub, 0);
-    primarySub->filter(ones, zeros, onesCount, zerosCount, ghostsOf(0), ghostStop);
-    ghostStop = handStop(*complementSub, *primarySub, 1);
-    complementSub->filter(zeros, ones, zerosCount, onesCount, ghostsOf(1), ghostStop);
-  }
+  complementSub->filter(zeros, ones, zerosCount, onesCount);
   examinedCount = complementSub->examinedCount + primarySub->examinedCount;
 
   if (reportOnly) return onesCount + zerosCount;
@@ -237,11 +101,9 @@ long long Twinsieve::filter(long long* ones, long long* zeros, long long& onesCo
   return onesCount + zerosCount;
 }
 
-inline bool Twinsieve::updateSides(const long long* itemNumbers, long long entryCount,
-                            const unsigned char* codes, unsigned char diving) {
-  if (!primarySub->update(itemNumbers, entryCount, codes, diving,
-                          reduction ? &reduction->freeCount : nullptr))
-    return false;
+bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
+                       const unsigned char* codes, unsigned char diving) {
+  if (!primarySub->update(itemNumbers, entryCount, codes, diving)) return false;
 
   unsigned char local[shortRequest];
   unsigned char* complementCodes =
@@ -257,28 +119,9 @@ inline bool Twinsieve::updateSides(const long long* itemNumbers, long long entry
   return accepted;
 }
 
-// A request that fixes more than it releases and leaves few items free
-// reduces at once, so that a search reduces where it fixes (say, the root's
-// findings) and not only at its next filter, after a branch: a restart then
-// finds the same items free and takes up the spare.
-bool Twinsieve::update(const long long* itemNumbers, long long entryCount,
-                       const unsigned char* codes, unsigned char diving) {
-  if (!reduction) return updateSides(itemNumbers, entryCount, codes, diving);
-  if (reduction->twin) return reducedUpdate(itemNumbers, entryCount, codes, diving);
-  const long long freeBefore = reduction->freeCount;
-  const bool accepted = updateSides(itemNumbers, entryCount, codes, diving);
-  if (accepted && reduction->freeCount < freeBefore && shouldReduce())
-    beginReduction();
-  return accepted;
-}
-
-
-bool Twinsieve::upperBoundProfit() {
-  return (reduction && reduction->twin ? reduction->twin->primarySub : primarySub)->upperBound();
-}
+bool Twinsieve::upperBoundProfit() { return primarySub->upperBound(); }
 
 double Twinsieve::getUpperBoundProfit() {
-  if (reduction && reduction->twin) return reducedBound(*primarySub, *reduction->twin->primarySub);
   primarySub->upperBound();
   return primarySub->getUpperBound();
 }
@@ -286,375 +129,32 @@ double Twinsieve::getUpperBoundProfit() {
 // The complement's bound is the most weight that can be left out while the
 // threshold stays reachable.
 double Twinsieve::getLowerBoundWeight() {
-  if (reduction && reduction->twin)
-    return static_cast<double>(totalWeight) -
-           reducedBound(*complementSub, *reduction->twin->complementSub);
   complementSub->upperBound();
   return static_cast<double>(totalWeight) - complementSub->getUpperBound();
 }
 
-// The twin's exact value differs from this side's by the profit of the items
-// fixed to 1 before the reduction (the parts of the complemented items fixed
-// then cancel), which the frozen subproblem still holds.
-long long Twinsieve::getUpperBoundProfitFloor() {
-  if (reduction && reduction->twin)
-    return reduction->twin->primarySub->getUpperBoundFloor(primarySub->fixedOneProfit);
-  return primarySub->getUpperBoundFloor();
-}
+long long Twinsieve::getUpperBoundProfitFloor() { return primarySub->getUpperBoundFloor(); }
 
 // totalWeight minus the floor of the complement's bound is the ceiling of the
 // weight bound; an infeasible complement means the threshold is out of reach.
 long long Twinsieve::getLowerBoundWeightCeil() {
-  const long long leftOut =
-      reduction && reduction->twin
-          ? reduction->twin->complementSub->getUpperBoundFloor(complementSub->fixedOneProfit)
-          : complementSub->getUpperBoundFloor();
+  const long long leftOut = complementSub->getUpperBoundFloor();
   if (leftOut == LLONG_MIN) return LLONG_MAX;
   return clamped(static_cast<__int128>(totalWeight) - leftOut);
 }
 
-// The subproblems' limits stay current also while the object is reduced (the
-// residuals then still leave out what the twin's items are fixed to).
 void Twinsieve::setNewThreshold(long long threshold) {
   profitThreshold = threshold;
   primarySub->setNewThreshold(threshold);
   complementSub->setNewCapacity(complementLimit(totalProfit, threshold));
-  if (reduction && reduction->twin)
-    reduction->twin->setNewThreshold(clamped(
-        static_cast<__int128>(primarySub->thresholdInRange(threshold)) - reduction->profitOffset));
 }
 
 void Twinsieve::setNewCapacity(long long capacity_) {
   capacity = capacity_;
   primarySub->setNewCapacity(capacity_);
   complementSub->setNewThreshold(complementLimit(totalWeight, capacity_));
-  if (reduction && reduction->twin)
-    reduction->twin->setNewCapacity(clamped(
-        static_cast<__int128>(primarySub->capacityInRange(capacity_)) - reduction->weightOffset));
 }
 
-// While reduced: the free sums are the twin's, the complemented items' sum
-// this side's (KPSUB::getTotalWeight's form).
-long long Twinsieve::getTotalWeight() {
-  if (!(reduction && reduction->twin)) return primarySub->getTotalWeight();
-  const KPSUB& s = *reduction->twin->primarySub;
-  return KPSUB::totalOf(s.positiveCount > 0 ? s.weightTree[1] : 0,
-                        primarySub->complementedWeightSum, s.nonPositiveWeightSum);
-}
+long long Twinsieve::getTotalWeight() { return primarySub->getTotalWeight(); }
 
-long long Twinsieve::getTotalProfit() {
-  if (!(reduction && reduction->twin)) return primarySub->getTotalProfit();
-  const KPSUB& s = *reduction->twin->primarySub;
-  return KPSUB::totalOf(s.positiveCount > 0 ? s.profitTree[1] : 0,
-                        primarySub->complementedProfitSum, s.nonPositiveProfitSum);
-}
-
-// --- reduced mode ----------------------------------------------------------
-
-namespace {
-
-// fixState holds 0, 1 or 255: a word of eight states without a set top bit
-// holds no free position.
-constexpr std::uint64_t topBits = 0x8080808080808080ULL;
-
-// Calls visit(q) for every free position q in [begin, end), in increasing order.
-template <class Visit>
-void forEachFree(const unsigned char* state, long long begin, long long end, Visit visit) {
-  long long q = begin;
-  while (q < end && (q & 7) != 0) {
-    if (state[q] == 255) visit(q);
-    ++q;
-  }
-  for (; q + 8 <= end; q += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, state + q, 8);
-    if ((word & topBits) == 0) continue;
-    for (long long k = q; k < q + 8; ++k)
-      if (state[k] == 255) visit(k);
-  }
-  for (; q < end; ++q)
-    if (state[q] == 255) visit(q);
-}
-
-// The caller's x an entry asks for as the subproblem's y (KPSUB::update's rule).
-inline unsigned char targetOf(unsigned char code, unsigned char isComplemented) {
-  return isComplemented && code != 255 ? static_cast<unsigned char>(1 - code) : code;
-}
-
-// Free positions of a subproblem in its efficiency order, the positive ones
-// from the front, then the non-positive ones from the back (initialize places
-// them so), into buffer (grown as needed); returns their number. Only the
-// states are read here: the records of the positions found lie far apart on a
-// large subproblem, and the callers ask for them a few positions ahead.
-long long freePositionsInOrder(const KPSUB& s, long long*& buffer, long long& room) {
-  long long count = 0;
-  auto keep = [&](long long q) {
-    if (count == room) ensureRoom(buffer, room, count + 1);
-    buffer[count++] = q;
-  };
-  forEachFree(s.fixState, 0, s.positiveCount, keep);
-  for (long long q = s.itemCount - 1; q >= s.positiveCount; --q)
-    if (s.fixState[q] == 255) keep(q);
-  return count;
-}
-
-// How many positions ahead the twin's construction asks for records.
-constexpr long long recordsAhead = 16;
-
-}  // namespace
-
-void Twinsieve::setReducedMode(bool on) {
-  if (on == (reduction != nullptr)) return;
-  if (!on) {
-    if (reduction->twin) endReduction();
-    delete reduction;
-    reduction = nullptr;
-    return;
-  }
-  reduction = new (std::nothrow) Reduction;
-  if (!reduction) error(nullptr, 0, "Twinsieve -> reduced mode: out of memory!", 999);
-  long long count = 0;
-  forEachFree(primarySub->fixState, 0, numberOfItems, [&count](long long) { ++count; });
-  reduction->freeCount = count;
-}
-
-bool Twinsieve::isReduced() const { return reduction && reduction->twin; }
-
-// The stop item one side of a reduced twin hands the other: what the object
-// it serves would hand, the item ahead of the same critical item in that
-// object's order, which may be one fixed before the reduction (a ghost,
-// returned as that side's position for KPSUB::filter; -1 otherwise).
-long long Twinsieve::handStop(KPSUB& to, KPSUB& from, int side) {
-  const Twinsieve& served = *reducedFrom;
-  const Reduction& r = *served.reduction;
-  const KPSUB& wholeFrom = side == 0 ? *served.complementSub : *served.primarySub;
-  const KPSUB& wholeTo = side == 0 ? *served.primarySub : *served.complementSub;
-  long long critical;  // wholeFrom's critical position (KPSUB::upperBound)
-  if (from.residualCapacity < 0)
-    critical = 0;
-  else if (from.criticalPosition >= from.positiveCount)
-    critical = wholeFrom.positiveCount;
-  else
-    critical = wholeFrom.positionOf[r.itemOf[from.itemAt[from.criticalPosition]]];
-  const long long item = critical <= 0 || wholeFrom.positiveCount == 0 ? -1 : wholeFrom.itemAt[critical - 1];
-  to.setFilterStop(-1);
-  if (item < 0) return -1;
-  const long long q = wholeTo.positionOf[item];
-  if (q >= wholeTo.positiveCount) return -1;
-  const long long t = r.twinItemOf(item);
-  if (t < 0) return q;
-  to.setFilterStop(t);
-  return -1;
-}
-
-const long long* Twinsieve::ghostsOf(int side) const {
-  return reducedFrom ? reducedFrom->reduction->ghosts[side] : nullptr;
-}
-
-bool Twinsieve::shouldReduce() {
-  const long long share = kppaths::reduceFreeShare;
-  // The zero filter takes no ghosts: no reduction with non-positive items
-  // on the complement side.
-  const long long count = reduction->freeCount;
-  return share > 0 && numberOfItems >= kppaths::reduceMinimumItems && count > 0 &&
-         count <= numberOfItems / share && complementSub->nonPositiveCount == 0;
-}
-
-// The twin's items are numbered in the primary's efficiency order, so that its
-// primary takes them as they stand; its complement is handed the complement's
-// order. Both orders are those of this object's subproblems restricted to the
-// free items, so the twin's relaxations, critical items and filters walk the
-// free items exactly as this object's would.
-void Twinsieve::beginReduction() {
-  Reduction& r = *reduction;
-  const long long n = numberOfItems;
-  const KPSUB& s = *primarySub;
-  long long f = 0;
-  __int128 complementedWeight = 0, complementedProfit = 0;  // of the free complemented items
-  // The twin's positive positions are this side's free positive ones in
-  // order: the ghosts ahead of each are read off on the way.
-  long long ghostCount[2] = {0, 0}, previous[2] = {-1, -1};
-  auto noteGhosts = [&r, &ghostCount, &previous](int side, const KPSUB& whole, long long q) {
-    if (q >= whole.positiveCount) return;
-    ensureRoom(r.ghosts[side], r.ghostRoom[side], ghostCount[side] + 1);
-    r.ghosts[side][ghostCount[side]++] = q > previous[side] + 1 ? previous[side] + 1 : -1;
-    previous[side] = q;
-  };
-  if (r.spare && takeUpSpare()) return;
-  delete r.spare;
-  r.spare = nullptr;
-  r.freeCount = freePositionsInOrder(s, r.positions[0], r.positionRoom[0]);
-  ensureRoom(r.itemOf, r.itemRoom, r.freeCount);
-  ensureRoom(r.weights, r.weightRoom, r.freeCount);
-  ensureRoom(r.profits, r.profitRoom, r.freeCount);
-  const long long* const at = r.positions[0];
-  for (; f < r.freeCount; ++f) {
-    // The item number and the position's values first, the item's flag once
-    // its number is in.
-    if (f + recordsAhead < r.freeCount) {
-      const long long ahead = at[f + recordsAhead];
-      __builtin_prefetch(s.itemAt + ahead);
-      __builtin_prefetch(s.baseWeight + ahead);
-      __builtin_prefetch(s.baseProfit + ahead);
-    }
-    if (f + recordsAhead / 2 < r.freeCount)
-      __builtin_prefetch(s.complemented + s.itemAt[at[f + recordsAhead / 2]]);
-    const long long q = at[f];
-    const long long item = s.itemAt[q];
-    noteGhosts(0, s, q);
-    const bool c = s.complemented[item] != 0;
-    const long long w = c ? -s.baseWeight[q] : s.baseWeight[q];
-    const long long p = c ? -s.baseProfit[q] : s.baseProfit[q];
-    r.itemOf[f] = item;
-    r.weights[f] = w;
-    r.profits[f] = p;
-    if (c) {
-      complementedWeight += w;
-      complementedProfit += p;
-    }
-  }
-  const long long share = kppaths::reduceFreeShare;
-  if (f == 0 || share <= 0 || f > n / share) {
-    // A guard: the caller checked the kept count against the same rule, so
-    // this is reached only if the scan disagrees with it.
-    r.freeCount = f;
-    return;
-  }
-  r.prepareSlots(f);
-  for (long long t = 0; t < f; ++t) r.addSlot(r.itemOf[t], t);
-  const KPSUB& other = *complementSub;
-  const long long free = freePositionsInOrder(other, r.positions[1], r.positionRoom[1]);
-  ensureRoom(r.complementOrder, r.orderRoom, free);
-  const long long* const otherAt = r.positions[1];
-  for (long long k = 0; k < free; ++k) {
-    if (k + recordsAhead < free) __builtin_prefetch(other.itemAt + otherAt[k + recordsAhead]);
-    const long long q = otherAt[k];
-    noteGhosts(1, other, q);
-    r.complementOrder[k] = r.twinItemOf(other.itemAt[q]);
-  }
-
-  // The twin's residuals are this side's: its limits are the instance's as
-  // the primary takes them, less what the fixed items take (the
-  // complemented free items' part of a residual is the twin's own).
-  const __int128 capacityTaken = s.capacityInRange(capacity);
-  const __int128 thresholdTaken = s.thresholdInRange(profitThreshold);
-  r.complementedWeight = complementedWeight;
-  r.complementedProfit = complementedProfit;
-  r.weightOffset = static_cast<long long>(capacityTaken - s.residualCapacity - complementedWeight);
-  r.profitOffset = static_cast<long long>(thresholdTaken - s.residualThreshold - complementedProfit);
-  r.twinCount = f;
-  r.twin = new (std::nothrow)
-      Twinsieve(f, r.weights, r.profits, clamped(capacityTaken - r.weightOffset),
-                clamped(thresholdTaken - r.profitOffset), r.complementOrder);
-  if (!r.twin) error(nullptr, 0, "Twinsieve -> reduced mode: out of memory!", 999);
-  r.twin->reducedFrom = this;
-}
-
-// The twin's fixings in force go to both subproblems in one request; then the
-// twin is dropped and the object is as if it had taken every request itself.
-void Twinsieve::endReduction() {
-  Reduction& r = *reduction;
-  Twinsieve* twin = r.twin;
-  const KPSUB& s = *twin->primarySub;
-  const long long f = r.twinCount;
-  ensureRoom(r.requestItems, r.requestRoom, f);
-  ensureRoom(r.requestCodes, r.codeRoom, f);
-  long long m = 0;
-  for (long long q = 0; q < f; ++q) {
-    const unsigned char state = s.fixState[q];
-    if (state == 255) continue;
-    const long long t = s.itemAt[q];
-    r.requestItems[m] = r.itemOf[t];
-    r.requestCodes[m] = targetOf(state, s.complemented[t]);
-    ++m;
-  }
-  primarySub->examinedCount += twin->primarySub->examinedCount;
-  complementSub->examinedCount += twin->complementSub->examinedCount;
-  twin->primarySub->examinedCount = 0;
-  twin->complementSub->examinedCount = 0;
-  r.twin = nullptr;
-  r.freeCount = f;  // every twin item is free here until the request below
-  updateSides(r.requestItems, m, r.requestCodes, 0);
-  // The twin itself back to its state when built (every item free), in its
-  // own numbers: the spare.
-  for (long long k = 0, q = 0; q < f; ++q) {
-    if (s.fixState[q] == 255) continue;
-    r.requestItems[k] = s.itemAt[q];
-    r.requestCodes[k] = 255;
-    ++k;
-  }
-  twin->update(r.requestItems, m, r.requestCodes, 0);
-  r.spare = twin;
-}
-
-// The spare serves again when exactly its items are free: the kept count says
-// how many are, and each of its items is checked at its position. Its limits
-// are then set to the ones a new twin would be built with; everything else a
-// build reads (the items' values, the orders, the fixed positions between
-// the free ones) depends on which items are free alone.
-bool Twinsieve::takeUpSpare() {
-  Reduction& r = *reduction;
-  const long long f = r.twinCount;
-  if (r.freeCount != f) return false;
-  const unsigned char* const state = primarySub->fixState;
-  const long long* const at = r.positions[0];
-  for (long long t = 0; t < f; ++t) {
-    if (t + recordsAhead < f) __builtin_prefetch(state + at[t + recordsAhead]);
-    if (state[at[t]] != 255) return false;
-  }
-  const KPSUB& s = *primarySub;
-  const __int128 capacityTaken = s.capacityInRange(capacity);
-  const __int128 thresholdTaken = s.thresholdInRange(profitThreshold);
-  r.weightOffset =
-      static_cast<long long>(capacityTaken - s.residualCapacity - r.complementedWeight);
-  r.profitOffset =
-      static_cast<long long>(thresholdTaken - s.residualThreshold - r.complementedProfit);
-  r.twin = r.spare;
-  r.spare = nullptr;
-  r.twin->setNewCapacity(clamped(capacityTaken - r.weightOffset));
-  r.twin->setNewThreshold(clamped(thresholdTaken - r.profitOffset));
-  return true;
-}
-
-long long Twinsieve::reducedFilter(long long* ones, long long* zeros, long long& onesCount,
-                                   long long& zerosCount, unsigned char reportOnly) {
-  const Reduction& r = *reduction;
-  const long long onesOnEntry = onesCount;
-  const long long zerosOnEntry = zerosCount;
-  const long long result = r.twin->filter(ones, zeros, onesCount, zerosCount, reportOnly);
-  for (long long k = onesOnEntry; k < onesCount; ++k) ones[k] = r.itemOf[ones[k]];
-  for (long long k = zerosOnEntry; k < zerosCount; ++k) zeros[k] = r.itemOf[zeros[k]];
-  examinedCount = primarySub->examinedCount + complementSub->examinedCount + r.twin->examinedCount;
-  return result;
-}
-
-// An entry on an item fixed before the reduction changes nothing as long as
-// it asks for that fixing; any other ends the reduced state before the
-// request is taken, so that the request (with a refusal, or the end of the
-// process on a release in diving mode) is answered as without the mode.
-bool Twinsieve::reducedUpdate(const long long* itemNumbers, long long entryCount,
-                              const unsigned char* codes, unsigned char diving) {
-  Reduction& r = *reduction;
-  ensureRoom(r.requestItems, r.requestRoom, entryCount);
-  ensureRoom(r.requestCodes, r.codeRoom, entryCount);
-  const KPSUB& s = *primarySub;
-  long long m = 0;
-  for (long long e = 0; e < entryCount; ++e) {
-    const long long item = itemNumbers[e];
-    const long long t = r.twinItemOf(item);
-    if (t >= 0) {
-      r.requestItems[m] = t;
-      r.requestCodes[m] = codes[e];
-      ++m;
-      continue;
-    }
-    if (targetOf(codes[e], s.complemented[item]) != s.fixState[s.positionOf[item]]) {
-      endReduction();
-      return update(itemNumbers, entryCount, codes, diving);
-    }
-  }
-  return r.twin->update(r.requestItems, m, r.requestCodes, diving);
-}
-
-long long kppaths::reduceMinimumItems = 4096;
-long long kppaths::reduceFreeShare = 16;
+long long Twinsieve::getTotalProfit() { return primarySub->getTotalProfit(); }

@@ -40,6 +40,12 @@ class Twinsieve {
   Twinsieve(long long numberOfItems, const long long* weights, const long long* profits,
             long long capacity, long long profitThreshold);
   ~Twinsieve();
+  // The same with the complement handed its items in an order, as KPSUB's
+  // constructor with an order takes it (null: as the constructor above), so
+  // that a Twinsieve over some items of a larger one walks them in that one's
+  // order (ReducedTwinsieve's twin, twinsieve_reduced.h).
+  Twinsieve(long long numberOfItems, const long long* weights, const long long* profits,
+            long long capacity, long long profitThreshold, const long long* complementOrder);
   Twinsieve(const Twinsieve&) = delete;
   Twinsieve& operator=(const Twinsieve&) = delete;
 
@@ -74,61 +80,6 @@ class Twinsieve {
   void setNewCapacity(long long capacity);
   long long getTotalWeight();
   long long getTotalProfit();
-
-  // --- reduced mode (off by default) ------------------------------------------
-  // Deep in a search few items are free, yet every fixing and release still
-  // moves the aggregation trees over all n positions. With the mode on, a
-  // filter call that finds at most numberOfItems / kppaths::reduceFreeShare
-  // items free (and numberOfItems >= kppaths::reduceMinimumItems), or an
-  // update that leaves that few free and fixes more than it releases, builds
-  // a reduced twin: a Twinsieve over the free items only, with the limits less
-  // what the fixed items take. From then on filter, update, the bounds and
-  // their exact forms, setNewThreshold and setNewCapacity are served by the
-  // twin, in the caller's item numbers, with the same results as without the
-  // mode (the listings' order aside; the doubles are the same while the free
-  // profits and weights add up to less than 2^53, where every sum is exact).
-  // The price: while the object is reduced, primarySub and complementSub keep
-  // the fixings of the moment of the reduction (their arrays and trees are
-  // not current; capacity, profitThreshold and the subproblems' limits are),
-  // and examinedCount counts the twin's steps. A request that changes an
-  // item fixed before the reduction (a search backtracking above that point)
-  // ends the reduced state first: the fixings made since are applied to both
-  // subproblems in one request and the twin is dropped, after which the
-  // object is exactly as if the mode had never been on; the twin, its own
-  // fixings released, is kept, and a later reduction that finds exactly its
-  // items free takes it up again with the limits of that moment instead of
-  // building one (a search that restarts from its root, or recomputes a
-  // node, comes back to the states it had). Switching the mode off ends it
-  // the same way and drops the kept twin. Only instances whose items all have weight > 0
-  // and profit >= 0, or weight < 0 and profit < 0, are reduced (the others
-  // give the complement items for its zero filter, which the twin does not
-  // reproduce). Building the twin reads every item's state once (about
-  // 1 ms at a million items, 3,900 of them free); taking up the kept one
-  // reads the states of its items (about 0.07 ms there).
-  void setReducedMode(bool on);
-  bool reducedModeOn() const { return reduction != nullptr; }
-  bool isReduced() const;
-
- private:
-  struct Reduction;
-  Reduction* reduction;          // owned; null while the mode is off
-  const Twinsieve* reducedFrom;  // of a reduced twin: the object it serves
-
-  // The reduced twin: its complement's items handed in that side's order.
-  Twinsieve(long long numberOfItems, const long long* weights, const long long* profits,
-            long long capacity, long long profitThreshold, const long long* complementOrder);
-  long long handStop(KPSUB& to, KPSUB& from, int side);
-  const long long* ghostsOf(int side) const;
-  bool shouldReduce();
-  void beginReduction();
-  bool takeUpSpare();
-  bool updateSides(const long long* itemNumbers, long long entryCount,
-                   const unsigned char* codes, unsigned char diving);
-  void endReduction();
-  long long reducedFilter(long long* ones, long long* zeros, long long& onesCount,
-                          long long& zerosCount, unsigned char reportOnly);
-  bool reducedUpdate(const long long* itemNumbers, long long entryCount,
-                     const unsigned char* codes, unsigned char diving);
 };
 
 #endif  // TWINSIEVE_TWINSIEVE_TWINSIEVE_H
