@@ -142,6 +142,7 @@ install(EXPORT twinsieveTargets NAMESPACE twinsieve::
         DESTINATION ${TWINSIEVE_CMAKE_INSTALL_DIR})
 
 foreach(_entry "twinsieve|twinsieve/twinsieve.h|Twinsieve, the propagator"
+               "twinsieve_reduced|twinsieve/twinsieve_reduced.h|ReducedTwinsieve, the propagator with its reduced mode"
                "kp|kp/kp.h|KPSUB, one knapsack subproblem (bound, filters, cuts)"
                "utilbox|utilbox/utilbox.h|the utilities")
   string(REPLACE "|" ";" _entry "${_entry}")
@@ -162,7 +163,8 @@ set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_EXPECT
   "${TWINSIEVE_CMAKE_INSTALL_DIR}/twinsieveTargets.cmake"
   "${TWINSIEVE_PKGCONFIG_INSTALL_DIR}/twinsieve.pc"
   "${CMAKE_INSTALL_BINDIR}/knapsolve"
-  "lib/twinsieve/twinsieve.o" "lib/twinsieve/libkp.a" "lib/twinsieve/utilbox.o")
+  "lib/twinsieve/twinsieve.o" "lib/twinsieve/twinsieve_reduced.o" "lib/twinsieve/libkp.a"
+  "lib/twinsieve/utilbox.o")
 _twinsieve_write_pc(twinsieve
   "Knapsack constraint propagator, knapsack subproblem and cover cuts" "" "-L\${libdir};-ltwinsieve" "")
 
