@@ -13,6 +13,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -446,6 +447,11 @@ TEST_P(ParallelLimits, StopTheSearchAndSaySo) {
     case twinsieve::ParallelEnd::NodeLimit: o.nodeLimit = 50; break;
     case twinsieve::ParallelEnd::FailLimit: o.failLimit = 5; break;
     case twinsieve::ParallelEnd::TimeLimit: o.timeLimitMs = 1; break;
+    case twinsieve::ParallelEnd::Stopped: {  // a signal's flag, set after some nodes
+      auto calls = std::make_shared<std::atomic<int>>(0);
+      o.stop = [calls] { return ++*calls > 200; };
+      break;
+    }
     case twinsieve::ParallelEnd::Complete: break;
   }
   if (c.end != twinsieve::ParallelEnd::FailLimit) {  // no failures in this model
@@ -494,7 +500,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"Nodes1", 1, twinsieve::ParallelEnd::NodeLimit},
                       LimitCase{"Nodes4", 4, twinsieve::ParallelEnd::NodeLimit},
                       LimitCase{"Fails4", 4, twinsieve::ParallelEnd::FailLimit},
-                      LimitCase{"Time4", 4, twinsieve::ParallelEnd::TimeLimit}),
+                      LimitCase{"Time4", 4, twinsieve::ParallelEnd::TimeLimit},
+                      LimitCase{"Stopped1", 1, twinsieve::ParallelEnd::Stopped},
+                      LimitCase{"Stopped4", 4, twinsieve::ParallelEnd::Stopped}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 // --- the relaxation alone -----------------------------------------------------------------
