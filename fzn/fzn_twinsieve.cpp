@@ -4,7 +4,10 @@
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
 // -knapsack-finder, -knapsack-branching, -knapsack-root,
 // -knapsack-replace-rows, -knapsack-node-lp and -knapsack-cardinality, and a
-// commit distance (-c-d) from the model's size unless given.
+// commit distance (-c-d) from the model's size unless given. -t counts from
+// the start of the process, the finder's pre-proof searches included, and
+// SIGTERM ends the search as SIGINT does (the best solution printed), with
+// or without -p.
 #include "fzn/knapsack_fzn.h"
 #include "fzn/parallel_fzn.h"
 
@@ -13,6 +16,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cerrno>
 #include <climits>
@@ -66,10 +70,12 @@ class Options : public FlatZinc::FlatZincOptions {
 // Set by SIGINT or SIGTERM (MiniZinc ends a solver with either): the
 // pre-proof searches and the search stop, and the best solution known is
 // printed, as Gecode's runner does on SIGINT.
-volatile std::sig_atomic_t interrupted = 0;
+// Read by the search's threads too: a lock-free atomic, which a handler may set.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
 
 extern "C" void onSignal(int sig) {
-  interrupted = 1;
+  interrupted.store(true);
   std::signal(sig, SIG_DFL);  // a second one ends the process, as under Gecode's handler
   // Gecode's sequential search catches SIGINT with its own handler while it
   // runs: SIGTERM reaches it as a SIGINT.
@@ -220,7 +226,7 @@ int run(int argc, char** argv) {
   const double limit = opt.time();
   const double reserve = std::min(1000.0, limit / 10);
   twinsieve::fzn::budgetPreProof([&total, limit, reserve] {
-    return interrupted != 0 || (limit != 0 && total.stop() >= limit - reserve);
+    return interrupted.load() || (limit != 0 && total.stop() >= limit - reserve);
   });
   twinsieve::fzn::installPosters();
   twinsieve::fzn::deferRowPosting(replaceRows.value());
@@ -260,12 +266,12 @@ int run(int argc, char** argv) {
   std::ostream& out = opt.output() ? static_cast<std::ostream&>(file) : std::cout;
   if (opt.mode() == SM_STAT) twinsieve::fzn::printCounts(out, counts, finder.value());
   twinsieve::fzn::SearchBudget budget;
-  budget.stop = [] { return interrupted != 0; };
+  budget.stop = [] { return interrupted.load(std::memory_order_relaxed); };
   if (limit != 0) budget.timeLimitMs = static_cast<unsigned long long>(std::max(1.0, limit - total.stop()));
   // Nothing left for the search (or a signal came before it): the first
   // solution only, which is often the pre-proof searches' point, within a
   // short grace.
-  if (interrupted || (limit != 0 && total.stop() >= limit - kLeastSearchMs)) {
+  if (interrupted.load() || (limit != 0 && total.stop() >= limit - kLeastSearchMs)) {
     budget.firstOnly = true;
     budget.timeLimitMs = kGraceMs;
     return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total, budget);

@@ -295,7 +295,9 @@ std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntA
 // ends when every subtree is finished or a limit is reached, and says which.
 // With one thread, Gecode's sequential DFS or BAB runs. An exception thrown
 // in a thread (Gecode's, or the callback's) stops every thread and is thrown
-// again by the call.
+// again by the call. Threads the system cannot create (out of threads, or of
+// memory for their stacks) leave the search to those it did create; when it
+// creates none, the call throws ThreadsUnavailable.
 #include <functional>
 
 #include <gecode/minimodel.hh>  // IntMaximizeSpace, IntMinimizeSpace
