@@ -440,6 +440,17 @@ struct LimitCase {
   twinsieve::ParallelEnd end;
 };
 
+// 16 items of weight and profit 1, no capacity to speak of: 2^16 solutions.
+std::unique_ptr<Model> everySubsetOf16() {
+  Instance inst;
+  inst.w.assign(16, 1);
+  inst.p.assign(16, 1);
+  for (int i = 0; i < 16; ++i) inst.alias.push_back(i);
+  inst.loadMin = inst.profitMin = 0;
+  inst.loadMax = inst.profitMax = 16;
+  return std::unique_ptr<Model>(new Model(inst, Propagation::Ours, Items::Bool));
+}
+
 class ParallelLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ParallelLimits, StopTheSearchAndSaySo) {
@@ -459,13 +470,7 @@ TEST_P(ParallelLimits, StopTheSearchAndSaySo) {
     case twinsieve::ParallelEnd::Complete: break;
   }
   if (c.end != twinsieve::ParallelEnd::FailLimit) {  // no failures in this model
-    Instance inst;
-    inst.w.assign(16, 1);
-    inst.p.assign(16, 1);
-    for (int i = 0; i < 16; ++i) inst.alias.push_back(i);
-    inst.loadMin = inst.profitMin = 0;
-    inst.loadMax = inst.profitMax = 16;
-    std::unique_ptr<Model> root(new Model(inst, Propagation::Ours, Items::Bool));
+    std::unique_ptr<Model> root = everySubsetOf16();
     std::set<std::vector<int>> seen;
     const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
       EXPECT_TRUE(seen.insert(static_cast<const Model&>(s).solution()).second);
@@ -519,13 +524,7 @@ TEST(ParallelThreads, NoneStartsThrows) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    Instance inst;
-    inst.w.assign(16, 1);
-    inst.p.assign(16, 1);
-    for (int i = 0; i < 16; ++i) inst.alias.push_back(i);
-    inst.loadMin = inst.profitMin = 0;
-    inst.loadMax = inst.profitMax = 16;
-    std::unique_ptr<Model> root(new Model(inst, Propagation::Ours, Items::Bool));
+    std::unique_ptr<Model> root = everySubsetOf16();
     unsigned long long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t full = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
