@@ -4,13 +4,22 @@
 // in plain models. Same flags and output as Gecode's fzn-gecode, plus
 // -knapsack-finder, -knapsack-branching, -knapsack-root,
 // -knapsack-replace-rows, -knapsack-node-lp and -knapsack-cardinality, and a
-// commit distance (-c-d) from the model's size unless given.
+// commit distance (-c-d) from the model's size unless given. -t counts from
+// the start of the process, the finder's pre-proof searches included, and
+// SIGTERM ends the search as SIGINT does (the best solution printed), with
+// or without -p.
 #include "fzn/knapsack_fzn.h"
 #include "fzn/parallel_fzn.h"
 
 #include <gecode/flatzinc.hh>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -18,6 +27,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string>
 
 using namespace Gecode;
 
@@ -48,12 +58,83 @@ bool hasSearch(FlatZinc::AST::Array* annotations) {
   return false;
 }
 
-// Gecode's FlatZinc options, with the commit distance settable after parsing.
+// Gecode's FlatZinc options, with the commit distance and the search's time
+// limit settable after parsing.
 class Options : public FlatZinc::FlatZincOptions {
  public:
   explicit Options(const char* name) : FlatZinc::FlatZincOptions(name) {}
   void commitDistance(unsigned int d) { _c_d.value(d); }
+  void searchTime(unsigned int ms) { _time.value(ms); }
 };
+
+// Set by SIGINT or SIGTERM (MiniZinc ends a solver with either): the
+// pre-proof searches and the search stop, and the best solution known is
+// printed, as Gecode's runner does on SIGINT.
+// Read by the search's threads too: a lock-free atomic, which a handler may set.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
+
+extern "C" void onSignal(int sig) {
+  interrupted.store(true);
+  std::signal(sig, SIG_DFL);  // a second one ends the process, as under Gecode's handler
+  // Gecode's sequential search catches SIGINT with its own handler while it
+  // runs: SIGTERM reaches it as a SIGINT.
+  if (sig == SIGTERM) {
+    struct sigaction now;
+    if (sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler != SIG_DFL &&
+        now.sa_handler != SIG_IGN && now.sa_handler != onSignal)
+      raise(SIGINT);
+  }
+}
+
+// Gecode's runner catches SIGINT even when it was inherited ignored; so do we.
+void catchSignals() {
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+}
+
+// A value our own flags do not take: the flag, what it expects and a
+// non-zero exit with MiniZinc's error closing. Gecode's option parser
+// would read a bad Boolean value as the file name (and then a later flag as
+// unknown), and an integer through atoi.
+bool badFlagValue(int argc, char** argv) {
+  static const char* const booleans[] = {"knapsack-finder", "knapsack-branching", "knapsack-root",
+                                         "knapsack-replace-rows"};
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] != '-') continue;
+    a += a[1] == '-' ? 2 : 1;
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    std::string why;
+    for (const char* b : booleans)
+      if (std::strcmp(a, b) == 0 && value && i + 2 < argc && value[0] != '-' &&
+          std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0 &&
+          std::strcmp(value, "1") != 0 && std::strcmp(value, "0") != 0)
+        why = "true or false";
+    if (std::strcmp(a, "knapsack-node-lp") == 0) {
+      char* end = nullptr;
+      errno = 0;
+      const long v = value ? std::strtol(value, &end, 10) : 0;
+      if (!value || end == value || *end != '\0' || errno != 0 || v < -1 || v > INT_MAX)
+        why = "an integer: -1 (the finder's choice), 0 (a few depths) or a step of at least 1";
+    }
+    if (std::strcmp(a, "knapsack-cardinality") == 0 &&
+        (!value || (std::strcmp(value, "auto") != 0 && std::strcmp(value, "true") != 0 &&
+                    std::strcmp(value, "false") != 0)))
+      why = "auto, true or false";
+    if (why.empty()) continue;
+    std::cout << "=====ERROR=====" << std::endl;
+    std::cerr << "Error: " << argv[i] << " expects " << why << ", not "
+              << (value ? std::string("\"") + value + "\"" : std::string("nothing")) << std::endl;
+    return true;
+  }
+  return false;
+}
+
+// The least a search under -t gets, and the grace of one that has nothing
+// left to find the first solution in.
+constexpr double kLeastSearchMs = 50;
+constexpr unsigned long long kGraceMs = 500;
 
 bool given(int argc, char** argv, const char* flag) {
   for (int i = 1; i < argc; ++i) {
@@ -122,9 +203,11 @@ int run(int argc, char** argv) {
   opt.add(replaceRows);
   opt.add(nodeLp);
   opt.add(cardinality);
+  if (badFlagValue(argc, argv)) return EXIT_FAILURE;
   opt.parse(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::cout << "=====ERROR=====" << std::endl;
       std::cerr << "Error: unknown option " << argv[i] << " (" << argv[0]
                 << " -help lists the options)" << std::endl;
       return EXIT_FAILURE;
@@ -136,6 +219,15 @@ int run(int argc, char** argv) {
   }
   const char* filename = argv[1];
   opt.name(filename);
+  if (opt.interrupt()) catchSignals();
+  // -t counts from the start of the process: parsing, the finder and its
+  // pre-proof searches spend from it. Those searches stop a reserve short of
+  // the limit, which the search's first dive (to their solution) needs.
+  const double limit = opt.time();
+  const double reserve = std::min(1000.0, limit / 10);
+  twinsieve::fzn::budgetPreProof([&total, limit, reserve] {
+    return interrupted.load() || (limit != 0 && total.stop() >= limit - reserve);
+  });
   twinsieve::fzn::installPosters();
   twinsieve::fzn::deferRowPosting(replaceRows.value());
   twinsieve::fzn::chooseMultiknapsack(nodeLp.value(), cardinality.value());
@@ -173,9 +265,21 @@ int run(int argc, char** argv) {
   }
   std::ostream& out = opt.output() ? static_cast<std::ostream&>(file) : std::cout;
   if (opt.mode() == SM_STAT) twinsieve::fzn::printCounts(out, counts, finder.value());
+  twinsieve::fzn::SearchBudget budget;
+  budget.stop = [] { return interrupted.load(std::memory_order_relaxed); };
+  if (limit != 0) budget.timeLimitMs = static_cast<unsigned long long>(std::max(1.0, limit - total.stop()));
+  // Nothing left for the search (or a signal came before it): the first
+  // solution only, which is often the pre-proof searches' point, within a
+  // short grace.
+  if (interrupted.load() || (limit != 0 && total.stop() >= limit - kLeastSearchMs)) {
+    budget.firstOnly = true;
+    budget.timeLimitMs = kGraceMs;
+    return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total, budget);
+  }
   // Gecode's own parallel engines can end early with part of the tree unexplored.
   if (twinsieve::fzn::parallelThreads(opt) > 1)
-    return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total);
+    return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total, budget);
+  opt.searchTime(static_cast<unsigned int>(budget.timeLimitMs));
   fg->run(out, printer, opt, total);
   return 0;
 }

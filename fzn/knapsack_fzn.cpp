@@ -848,6 +848,7 @@ bool takeRows(const std::vector<Row>& rows, const std::vector<const LeRow*>& cap
 // -knapsack-node-lp and -knapsack-cardinality; negative: the finder's choice.
 int chosenNodeLp = -1;
 int chosenCardinality = -1;
+std::function<bool()> preProofHalt;
 
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 // The multiknapsack's search when the finder steers it. Up to
@@ -940,6 +941,7 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     // The first solution's second alternative asks for a better profit: only
     // where the profit is the objective, never in a satisfaction search.
     options.firstSolution = branching && pr.objective && m > 1;
+    options.halt = preProofHalt;
     if (branching) multiknapsackSearch(options, rowsInLp, pr.objective);
     counts.mkpNodeLp = options.nodeLpStep;
     counts.mkpCardinality = options.cardinality ? 1 : 0;
@@ -1079,6 +1081,8 @@ const GlobalKnapsack* objectiveGlobal(FlatZincSpace& fg, const std::vector<Globa
 }  // namespace
 
 void deferRowPosting(bool defer) { deferRows = defer; }
+
+void budgetPreProof(std::function<bool()> halt) { preProofHalt = std::move(halt); }
 
 void chooseMultiknapsack(int nodeLpStep, int cardinality) {
   chosenNodeLp = nodeLpStep;

@@ -8,6 +8,7 @@
 
 #include <gecode/flatzinc.hh>
 
+#include <functional>
 #include <ostream>
 
 namespace twinsieve {
@@ -25,6 +26,9 @@ void deferRowPosting(bool defer);
 // 1 (on) or 0 (off); a negative value leaves the choice to the finder, which
 // decides by the number of rows in the LP.
 void chooseMultiknapsack(int nodeLpStep, int cardinality);
+// The pre-proof searches (MultiknapsackOptions::halt) end once halt returns
+// true: the time limit's share for them is spent, or a signal came.
+void budgetPreProof(std::function<bool()> halt);
 
 // What was posted, for the statistics.
 struct KnapsackCounts {

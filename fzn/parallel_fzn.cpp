@@ -32,6 +32,7 @@ const char* endName(ParallelEnd end) {
     case ParallelEnd::SolutionLimit: return "solution limit";
     case ParallelEnd::NodeLimit: return "node limit";
     case ParallelEnd::FailLimit: return "failure limit";
+    case ParallelEnd::Stopped: return "interrupted";
   }
   return "";
 }
@@ -46,15 +47,15 @@ unsigned int parallelThreads(const FlatZinc::FlatZincOptions& opt) {
 
 int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& err,
                 const FlatZinc::Printer& p, const FlatZinc::FlatZincOptions& opt,
-                Support::Timer& total) {
-  if (opt.restart() != RM_NONE) {
+                Support::Timer& total, const SearchBudget& budget) {
+  if (opt.restart() != RM_NONE && !budget.firstOnly) {
     err << "Error: restarts (-restart) are not available with -p N for N > 1; "
            "use -p 1 for restarts, or no restarts with -p"
         << std::endl;
     return EXIT_FAILURE;
   }
   const FlatZinc::FlatZincSpace::Meth method = fg.method();
-  if (method != FlatZinc::FlatZincSpace::SAT && !fg.optVarIsInt()) {
+  if (method != FlatZinc::FlatZincSpace::SAT && !fg.optVarIsInt() && !budget.firstOnly) {
     err << "Error: -p N for N > 1 needs an integer objective; use -p 1 for a float objective"
         << std::endl;
     return EXIT_FAILURE;
@@ -66,15 +67,16 @@ int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& er
   if (fg.status() != SS_FAILED) propagators = PropagatorGroup::all.size(fg);
 
   ParallelOptions po;
-  po.threads = parallelThreads(opt);
+  po.threads = budget.firstOnly ? 1 : parallelThreads(opt);
   po.c_d = opt.c_d();
   po.a_d = opt.a_d();
-  po.timeLimitMs = opt.time();
+  po.timeLimitMs = budget.timeLimitMs;
   po.nodeLimit = opt.node();
   po.failLimit = opt.fail();
+  if (!budget.firstOnly) po.stop = budget.stop;  // firstOnly: the stop has come
   int solutions = opt.solutions();
   if (solutions == -1) solutions = method == FlatZinc::FlatZincSpace::SAT ? 1 : 0;
-  po.solutionLimit = static_cast<unsigned long long>(solutions);
+  po.solutionLimit = budget.firstOnly ? 1 : static_cast<unsigned long long>(solutions);
   const bool printAll = method == FlatZinc::FlatZincSpace::SAT || opt.allSolutions() || solutions != 0;
 
   std::string last;  // the best so far, printed at the end unless every solution is
@@ -88,7 +90,8 @@ int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& er
     else last = text.str();
   };
   ParallelResult r;
-  if (method == FlatZinc::FlatZincSpace::SAT) {
+  // A branch and bound reports first the first solution of the depth-first search.
+  if (method == FlatZinc::FlatZincSpace::SAT || budget.firstOnly) {
     r = parallelDFS(fg, onSolution, po);
   } else {
     const int optVar = fg.optVar();
@@ -96,6 +99,10 @@ int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& er
         fg, [optVar](Space& s) { return static_cast<FlatZinc::FlatZincSpace&>(s).iv[optVar]; },
         method == FlatZinc::FlatZincSpace::MAX, onSolution, po);
   }
+  if (r.threads < po.threads)
+    err << "Warning: " << r.threads << " of " << po.threads
+        << " search threads could start (the system has no more threads or memory for them)"
+        << std::endl;
   if (!printAll) out << last;
   if (r.complete()) out << (any ? "==========" : "=====UNSATISFIABLE=====") << std::endl;
   else if (!any) out << "=====UNKNOWN=====" << std::endl;
@@ -113,7 +120,7 @@ int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& er
         << "%%%mzn-stat: failures=" << st.fail << std::endl
         << "%%%mzn-stat: restarts=" << st.restart << std::endl
         << "%%%mzn-stat: peakDepth=" << st.depth << std::endl
-        << "%%%mzn-stat: twinsieveThreads=" << po.threads << std::endl
+        << "%%%mzn-stat: twinsieveThreads=" << r.threads << std::endl
         << "%%%mzn-stat: twinsieveSearch=\"" << endName(r.end) << "\"" << std::endl
         << "%%%mzn-stat-end" << std::endl;
   }

@@ -7,6 +7,7 @@
 
 #include <gecode/flatzinc.hh>
 
+#include <functional>
 #include <ostream>
 
 namespace twinsieve {
@@ -16,14 +17,26 @@ namespace fzn {
 // that many, a fraction a share of them).
 unsigned int parallelThreads(const Gecode::FlatZinc::FlatZincOptions& opt);
 
+// What the search has left when it starts: -t counts from the start of the
+// process, and a signal may have come.
+struct SearchBudget {
+  unsigned long long timeLimitMs = 0;  // 0: none
+  std::function<bool()> stop;          // true: stop and print the best so far
+  // The budget was spent before the search: one thread looks for the first
+  // solution only (the first solution a branch and bound would report),
+  // within timeLimitMs, so that the best point known is still printed.
+  bool firstOnly = false;
+};
+
 // Solves fg (branchers created, arrays shrunk) with the parallel engine and
 // prints solutions, the end of search and, with -s, the statistics as
-// FlatZincSpace::run does. Returns the exit status; refuses (with a message
-// on err and a non-zero status) what it does not run: restarts, a float
-// objective.
+// FlatZincSpace::run does; the limits of opt but the time, which budget
+// gives. Returns the exit status; refuses (with a message on err and a
+// non-zero status) what it does not run: restarts, a float objective
+// (but for firstOnly).
 int runParallel(Gecode::FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& err,
                 const Gecode::FlatZinc::Printer& p, const Gecode::FlatZinc::FlatZincOptions& opt,
-                Gecode::Support::Timer& total);
+                Gecode::Support::Timer& total, const SearchBudget& budget);
 
 }  // namespace fzn
 }  // namespace twinsieve

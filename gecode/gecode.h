@@ -10,6 +10,7 @@
 #define TWINSIEVE_GECODE_GECODE_H
 
 #include <climits>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -257,6 +258,10 @@ struct MultiknapsackOptions {
   bool itemBranching = false;
   // When not null, filled in by the first solution's search at posting.
   MultiknapsackStatistics* statistics = nullptr;
+  // Asked at every node of the first solution's searches (local search,
+  // discrepancy and count searches): true ends them with the best point so
+  // far, e.g. when a time budget is spent. Empty: they run to their budgets.
+  std::function<bool()> halt;
 };
 
 // w holds m = b.size() rows of n = x.size() weights, row after row:
@@ -295,7 +300,9 @@ std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntA
 // ends when every subtree is finished or a limit is reached, and says which.
 // With one thread, Gecode's sequential DFS or BAB runs. An exception thrown
 // in a thread (Gecode's, or the callback's) stops every thread and is thrown
-// again by the call.
+// again by the call. Threads the system cannot create (out of threads, or of
+// memory for their stacks) leave the search to those it did create; when it
+// creates none, the call throws ThreadsUnavailable.
 #include <functional>
 
 #include <gecode/minimodel.hh>  // IntMaximizeSpace, IntMinimizeSpace
@@ -312,14 +319,25 @@ struct ParallelOptions {
   unsigned long long solutionLimit = 0;  // reported solutions
   unsigned long long nodeLimit = 0;
   unsigned long long failLimit = 0;
+  // Asked between nodes, from every thread: true ends the search (Stopped),
+  // e.g. a flag set by a signal handler. Empty: never.
+  std::function<bool()> stop;
 };
 
-enum class ParallelEnd { Complete, TimeLimit, SolutionLimit, NodeLimit, FailLimit };
+enum class ParallelEnd { Complete, TimeLimit, SolutionLimit, NodeLimit, FailLimit, Stopped };
+
+// Thrown when not one of the threads asked for could be created; with some
+// of them, the search runs on those (ParallelResult::threads).
+class ThreadsUnavailable : public Gecode::Exception {
+ public:
+  ThreadsUnavailable();
+};
 
 struct ParallelResult {
   ParallelEnd end = ParallelEnd::Complete;
   unsigned long long solutions = 0;       // reported
   Gecode::Search::Statistics statistics;  // summed over threads; depth is the deepest
+  unsigned int threads = 1;               // that ran: fewer than asked when some could not start
   // Every subtree finished: all solutions were reported, the last best is optimal.
   bool complete() const { return end == ParallelEnd::Complete; }
 };

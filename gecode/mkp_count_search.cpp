@@ -134,7 +134,7 @@ class CountSpace : public Space {
 // One count's search, resumed with a larger node limit each turn.
 struct Run {
   int count = 0;
-  std::unique_ptr<Search::NodeStop> stop;
+  std::unique_ptr<HaltingNodeStop> stop;
   std::unique_ptr<BAB<CountSpace>> engine;
   bool done = false;
 };
@@ -144,7 +144,7 @@ struct Run {
 long long searchCounts(long long n, long long m, const long long* p, const long long* w,
                        const long long* b, const long long* lo, const long long* hi,
                        MkpPoint& point, CardinalityPlan& plan, int counts, unsigned long nodes,
-                       int nodeLpStep) {
+                       int nodeLpStep, const std::function<bool()>& halt) {
   if (!point.found || n == 0 || m == 0 || counts <= 0 || nodes == 0) return 0;
   long long most = 0;
   for (long long j = 0; j < n; ++j) most += std::max(0LL, p[j]);
@@ -163,7 +163,7 @@ long long searchCounts(long long n, long long m, const long long* p, const long 
     runs.emplace_back();
     Run& r = runs.back();
     r.count = k;
-    r.stop.reset(new Search::NodeStop(0));
+    r.stop.reset(new HaltingNodeStop(0, halt));
     Search::Options so;
     so.threads = 1;
     so.stop = r.stop.get();
@@ -173,7 +173,7 @@ long long searchCounts(long long n, long long m, const long long* p, const long 
   // next turn, until the budget is spent; a search that ends proves its count.
   unsigned long limit = std::max<unsigned long>(1, nodes / (32 * std::max<std::size_t>(1, runs.size())));
   unsigned long spent = 0;
-  for (bool open = true; open && spent < nodes; limit *= 2) {
+  for (bool open = true; open && spent < nodes && !(halt && halt()); limit *= 2) {
     open = false;
     for (Run& r : runs) {
       if (r.done || spent >= nodes) continue;
@@ -204,7 +204,7 @@ long long searchCounts(long long n, long long m, const long long* p, const long 
 long long discrepancySearch(long long n, long long m, const long long* p, const long long* w,
                             const long long* b, const long long* lo, const long long* hi,
                             const std::vector<int>& order, MkpPoint& point, int discrepancies,
-                            unsigned long nodes) {
+                            unsigned long nodes, const std::function<bool()>& halt) {
   if (!point.found || n == 0 || m == 0 || discrepancies < 0 || nodes == 0) return 0;
   long long most = 0;
   for (long long j = 0; j < n; ++j) most += std::max(0LL, p[j]);
@@ -212,12 +212,13 @@ long long discrepancySearch(long long n, long long m, const long long* p, const 
   const IntArgs pa(std::vector<int>(p, p + n)), wa(std::vector<int>(w, w + m * n)),
       ba(std::vector<int>(b, b + m));
   unsigned long spent = 0;
-  for (int d = 0; d <= discrepancies && spent < nodes && point.value < most; ++d) {
+  for (int d = 0; d <= discrepancies && spent < nodes && point.value < most && !(halt && halt());
+       ++d) {
     // The counts branched first, by their bounds, as in multiknapsack's own
     // search; the discrepancies are counted on the items only.
     CountSpace root(pa, wa, ba, lo, hi, -1, static_cast<int>(point.value + 1), static_cast<int>(most),
                     0, order, {}, d);
-    Search::NodeStop stop(nodes - spent);
+    HaltingNodeStop stop(nodes - spent, halt);
     Search::Options so;
     so.threads = 1;
     so.stop = &stop;

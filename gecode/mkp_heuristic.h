@@ -5,10 +5,28 @@
 #ifndef TWINSIEVE_GECODE_MKP_HEURISTIC_H
 #define TWINSIEVE_GECODE_MKP_HEURISTIC_H
 
+#include <gecode/search.hh>
+
 #include <climits>
+#include <functional>
 #include <vector>
 
 namespace twinsieve {
+
+// A node limit that also ends the search once halt (when set) returns true:
+// the first solution's searches spend from the caller's time budget.
+class HaltingNodeStop : public Gecode::Search::NodeStop {
+ public:
+  HaltingNodeStop(unsigned long limit, const std::function<bool()>& halt)
+      : NodeStop(limit), halt(halt) {}
+  bool stop(const Gecode::Search::Statistics& s, const Gecode::Search::Options& o) override {
+    return NodeStop::stop(s, o) || halted();
+  }
+  bool halted() const { return halt && halt(); }
+
+ private:
+  const std::function<bool()>& halt;
+};
 
 struct MkpPoint {
   bool found = false;     // a point of the box that meets every row (checked in integers)
@@ -41,7 +59,8 @@ void mkpPolish(long long n, long long m, const long long* p, const long long* w,
 long long improveByLns(long long n, long long m, const long long* p, const long long* w,
                        const long long* b, const long long* lo, const long long* hi,
                        const std::vector<int>& order, MkpPoint& point, int rounds, int free,
-                       unsigned long nodes, const struct CardinalityPlan* plan = nullptr);
+                       unsigned long nodes, const struct CardinalityPlan* plan = nullptr,
+                       const std::function<bool()>& halt = {});
 
 // Searches of single counts (mkp_count_search.cpp): for the first `counts`
 // counts of plan->order whose bound exceeds point.value, a branch and bound
@@ -55,7 +74,7 @@ long long improveByLns(long long n, long long m, const long long* p, const long 
 long long searchCounts(long long n, long long m, const long long* p, const long long* w,
                        const long long* b, const long long* lo, const long long* hi,
                        MkpPoint& point, struct CardinalityPlan& plan, int counts,
-                       unsigned long nodes, int nodeLpStep);
+                       unsigned long nodes, int nodeLpStep, const std::function<bool()>& halt = {});
 
 // Limited discrepancy search (mkp_count_search.cpp): for d = 0, 1, ...,
 // discrepancies, a branch and bound with profit > point.value and
@@ -66,7 +85,7 @@ long long searchCounts(long long n, long long m, const long long* p, const long 
 long long discrepancySearch(long long n, long long m, const long long* p, const long long* w,
                             const long long* b, const long long* lo, const long long* hi,
                             const std::vector<int>& order, MkpPoint& point, int discrepancies,
-                            unsigned long nodes);
+                            unsigned long nodes, const std::function<bool()>& halt = {});
 
 }  // namespace twinsieve
 

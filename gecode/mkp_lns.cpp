@@ -64,7 +64,8 @@ std::uint64_t splitmix(std::uint64_t& s) {
 long long improveByLns(long long n, long long m, const long long* p, const long long* w,
                        const long long* b, const long long* lo, const long long* hi,
                        const std::vector<int>& order, MkpPoint& point, int rounds, int free,
-                       unsigned long nodes, const CardinalityPlan* plan) {
+                       unsigned long nodes, const CardinalityPlan* plan,
+                       const std::function<bool()>& halt) {
   long long explored = 0;
   if (!point.found || n == 0 || m == 0) return explored;
   std::vector<int> freeItems;
@@ -77,7 +78,7 @@ long long improveByLns(long long n, long long m, const long long* p, const long 
   const IntArgs pa(std::vector<int>(p, p + n)), wa(std::vector<int>(w, w + m * n)),
       ba(std::vector<int>(b, b + m));
   std::uint64_t seed = 0x5eed;
-  for (int round = 0; round < rounds && point.value < most; ++round) {
+  for (int round = 0; round < rounds && point.value < most && !(halt && halt()); ++round) {
     // Round 0 frees every item: the search of the whole problem, 1 first in
     // the order, meets good points early. Then the items around the point's
     // border in the order (the first item left out), where the LP is
@@ -109,7 +110,7 @@ long long improveByLns(long long n, long long m, const long long* p, const long 
                                             count, count >= 0 ? &plan->rows[count] : nullptr);
     Search::Options so;
     so.threads = 1;
-    Search::NodeStop stop(round == 0 ? 4 * nodes : nodes);
+    HaltingNodeStop stop(round == 0 ? 4 * nodes : nodes, halt);
     so.stop = &stop;
     BAB<Neighbourhood> engine(root, so);
     delete root;

@@ -164,7 +164,7 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
     const long long lnsNodes =
         improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first,
                      options.lnsRounds, options.lnsFree, static_cast<unsigned long>(options.lnsNodes),
-                     options.cardinality ? &counts : nullptr);
+                     options.cardinality ? &counts : nullptr, options.halt);
     if (first.value > before) polish();
     if (options.cardinality && first.value > greedy) counts = plan(first.value);
     long long countNodes = 0;
@@ -183,14 +183,15 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
       const long long searched = first.value;
       countNodes += discrepancySearch(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order,
                                       first, options.ldsDiscrepancies,
-                                      static_cast<unsigned long>(options.ldsNodes));
+                                      static_cast<unsigned long>(options.ldsNodes), options.halt);
       adopt(searched);
     }
     if (options.cardinality && options.countSearches > 0 && options.countNodes > 0) {
       const long long searched = first.value;
       countNodes += searchCounts(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), first,
                                  counts, options.countSearches,
-                                 static_cast<unsigned long>(options.countNodes), options.nodeLpStep);
+                                 static_cast<unsigned long>(options.countNodes), options.nodeLpStep,
+                                 options.halt);
       adopt(searched);
     }
     if (options.statistics) *options.statistics = {true, before, first.value, lnsNodes + countNodes};

@@ -24,6 +24,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -158,6 +159,7 @@ struct Shared {
   }
 
   bool timeUp() const { return options.timeLimitMs != 0 && Clock::now() >= deadline; }
+  bool stopAsked() const { return options.stop && options.stop(); }
 };
 
 // One depth-first worker, with recomputation as Gecode's engines do it:
@@ -265,6 +267,10 @@ class Worker {
       shared.stopWith(ParallelEnd::TimeLimit);
       return true;
     }
+    if (shared.stopAsked()) {
+      shared.stopWith(ParallelEnd::Stopped);
+      return true;
+    }
     const ParallelOptions& o = shared.options;
     if (over(shared.nodes, statistics.node, seenNodes, o.nodeLimit)) {
       shared.stopWith(ParallelEnd::NodeLimit);
@@ -346,6 +352,7 @@ class SequentialStop : public Search::Stop {
     const ParallelOptions& o = shared.options;
     ParallelEnd why = ParallelEnd::Complete;
     if (shared.timeUp()) why = ParallelEnd::TimeLimit;
+    else if (shared.stopAsked()) why = ParallelEnd::Stopped;
     else if (o.nodeLimit != 0 && s.node >= o.nodeLimit) why = ParallelEnd::NodeLimit;
     else if (o.failLimit != 0 && s.fail >= o.failLimit) why = ParallelEnd::FailLimit;
     if (why == ParallelEnd::Complete) return false;
@@ -398,8 +405,20 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
     shared.queue.push_back(Task{start, kNoBound});
     std::vector<Worker> workers(threads, Worker(shared));
     std::vector<std::thread> pool;
-    for (Worker& w : workers) pool.emplace_back(&Worker::run, &w);
+    pool.reserve(threads);
+    // A thread the system refuses (threads or memory for its stack run out)
+    // leaves the search to those that started: a worker joins only by taking
+    // work, so the bookkeeping never waits for one that does not exist.
+    try {
+      for (Worker& w : workers) pool.emplace_back(&Worker::run, &w);
+    } catch (const std::system_error&) {
+    }
+    if (pool.empty()) {
+      for (Task& t : shared.queue) delete t.space;
+      throw ThreadsUnavailable();
+    }
     for (std::thread& t : pool) t.join();
+    result.threads = static_cast<unsigned int>(pool.size());
     for (Task& t : shared.queue) delete t.space;  // left by a limit
     for (const Worker& w : workers) add(result.statistics, w.statistics);
   }
@@ -410,6 +429,9 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
 }
 
 }  // namespace
+
+ThreadsUnavailable::ThreadsUnavailable()
+    : Exception("twinsieve::parallel", "no search thread could be started (out of threads or memory)") {}
 
 ParallelResult parallelDFS(Space& root, const ParallelSolution& onSolution,
                            const ParallelOptions& options) {

@@ -11,11 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -435,6 +440,17 @@ struct LimitCase {
   twinsieve::ParallelEnd end;
 };
 
+// 16 items of weight and profit 1, no capacity to speak of: 2^16 solutions.
+std::unique_ptr<Model> everySubsetOf16() {
+  Instance inst;
+  inst.w.assign(16, 1);
+  inst.p.assign(16, 1);
+  for (int i = 0; i < 16; ++i) inst.alias.push_back(i);
+  inst.loadMin = inst.profitMin = 0;
+  inst.loadMax = inst.profitMax = 16;
+  return std::unique_ptr<Model>(new Model(inst, Propagation::Ours, Items::Bool));
+}
+
 class ParallelLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ParallelLimits, StopTheSearchAndSaySo) {
@@ -446,16 +462,15 @@ TEST_P(ParallelLimits, StopTheSearchAndSaySo) {
     case twinsieve::ParallelEnd::NodeLimit: o.nodeLimit = 50; break;
     case twinsieve::ParallelEnd::FailLimit: o.failLimit = 5; break;
     case twinsieve::ParallelEnd::TimeLimit: o.timeLimitMs = 1; break;
+    case twinsieve::ParallelEnd::Stopped: {  // a signal's flag, set after some nodes
+      auto calls = std::make_shared<std::atomic<int>>(0);
+      o.stop = [calls] { return ++*calls > 200; };
+      break;
+    }
     case twinsieve::ParallelEnd::Complete: break;
   }
   if (c.end != twinsieve::ParallelEnd::FailLimit) {  // no failures in this model
-    Instance inst;
-    inst.w.assign(16, 1);
-    inst.p.assign(16, 1);
-    for (int i = 0; i < 16; ++i) inst.alias.push_back(i);
-    inst.loadMin = inst.profitMin = 0;
-    inst.loadMax = inst.profitMax = 16;
-    std::unique_ptr<Model> root(new Model(inst, Propagation::Ours, Items::Bool));
+    std::unique_ptr<Model> root = everySubsetOf16();
     std::set<std::vector<int>> seen;
     const twinsieve::ParallelResult r = twinsieve::parallelDFS(*root, [&](const Space& s) {
       EXPECT_TRUE(seen.insert(static_cast<const Model&>(s).solution()).second);
@@ -494,8 +509,43 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"Nodes1", 1, twinsieve::ParallelEnd::NodeLimit},
                       LimitCase{"Nodes4", 4, twinsieve::ParallelEnd::NodeLimit},
                       LimitCase{"Fails4", 4, twinsieve::ParallelEnd::FailLimit},
-                      LimitCase{"Time4", 4, twinsieve::ParallelEnd::TimeLimit}),
+                      LimitCase{"Time4", 4, twinsieve::ParallelEnd::TimeLimit},
+                      LimitCase{"Stopped1", 1, twinsieve::ParallelEnd::Stopped},
+                      LimitCase{"Stopped4", 4, twinsieve::ParallelEnd::Stopped}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+// No search thread can have its stack (the address space is full but for a
+// little heap): the call throws ThreadsUnavailable instead of aborting. In a
+// child, whose address space alone is limited.
+TEST(ParallelThreads, NoneStartsThrows) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "ASan's shadow memory needs more address space than any limit here";
+#endif
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::unique_ptr<Model> root = everySubsetOf16();
+    unsigned long long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t full = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
+    const rlimit limit{full, full};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    twinsieve::ParallelOptions o;
+    o.threads = 4;
+    try {
+      twinsieve::parallelDFS(*root, [](const Space&) {}, o);
+    } catch (const twinsieve::ThreadsUnavailable&) {
+      _exit(3);
+    } catch (...) {
+      _exit(4);
+    }
+    _exit(0);
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 3);  // 0: threads started; 4: another exception
+}
 
 // --- the relaxation alone -----------------------------------------------------------------
 class RelaxModel : public Space {
