@@ -546,6 +546,7 @@ void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long lo
   if (!rootEnabled || fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0)
     return;
   const RootSolutionStatistics s = knapsackHeuristic(w, p, capacity, conflicts);
+  counts.rootTried = true;
   counts.rootSeconds = s.seconds;
   counts.rootCore = s.coreItems;
   if (!s.found) return;
@@ -585,6 +586,7 @@ void postThresholdRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
                                            static_cast<unsigned long>(
                                                thresholdPointWork /
                                                static_cast<unsigned long long>(std::max(n, 100LL)))));
+  counts.rootTried = true;
   counts.rootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!point.found || point.value < profitVar.min() || point.value > profitVar.max()) return;
   rootSolution(fg, x, point.x);
@@ -1196,36 +1198,46 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool
 }
 
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled) {
-  out << "%%%mzn-stat: twinsieveKnapsackGlobal=" << counts.global << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFoundRows=" << counts.foundRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFoundSingle=" << counts.foundSingle << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFoundMulti=" << counts.foundMulti << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackReplacedRows=" << counts.replacedRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackThresholdRows=" << counts.thresholdRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackSideRows=" << counts.sideRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackExpandedItems=" << counts.expandedItems << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackExpandedBits=" << counts.expandedBits << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackGlobalDecomposed=" << counts.globalDecomposed << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackRowsBeyondLimits=" << counts.rowsBeyondLimits << "\n"
-      << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n"
-      << "%%%mzn-stat: twinsieveBranching=\"" << (counts.branching[0] ? counts.branching : "none")
-      << "\"\n";
-  if (counts.finderNote[0] != '\0')
-    out << "%%%mzn-stat: twinsieveFinderNote=\"" << counts.finderNote << "\"\n";
-  if (counts.globalNote[0] != '\0')
-    out << "%%%mzn-stat: twinsieveGlobalNote=\"" << counts.globalNote << "\"\n";
-  out << "%%%mzn-stat: twinsieveRoot=\"" << (counts.root[0] ? counts.root : "none") << "\"\n"
-      << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n"
-      << "%%%mzn-stat: twinsieveRootCoreItems=" << counts.rootCore << "\n"
-      << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n"
-      << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackNodeLp=" << counts.mkpNodeLp << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFirstSolution=" << counts.mkpFirstSolution << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFirstProfit=" << counts.mkpFirstProfit << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackLns=\"" << counts.mkpLnsRounds << ":" << counts.mkpLnsFree
-      << ":" << counts.mkpLnsNodes << "\"\n"
-      << "%%%mzn-stat: twinsieveKnapsackLnsNodes=" << counts.mkpLnsExplored << "\n";
+  // Only what was posted: a count that is 0 and a setting of something not
+  // posted are left out, so a missing line reads as 0 (or "none").
+  auto count = [&out](const char* name, long long v) {
+    if (v != 0) out << "%%%mzn-stat: " << name << "=" << v << "\n";
+  };
+  auto text = [&out](const char* name, const char* v) {
+    if (v[0] != '\0') out << "%%%mzn-stat: " << name << "=\"" << v << "\"\n";
+  };
+  text("twinsieveFinder", finderEnabled ? "on" : "off");
+  text("twinsieveFinderNote", counts.finderNote);
+  count("twinsieveKnapsackRowsBeyondLimits", counts.rowsBeyondLimits);
+  count("twinsieveKnapsackFoundRows", counts.foundRows);
+  count("twinsieveKnapsackFoundSingle", counts.foundSingle);
+  count("twinsieveKnapsackFoundMulti", counts.foundMulti);
+  count("twinsieveKnapsackThresholdRows", counts.thresholdRows);
+  count("twinsieveKnapsackSideRows", counts.sideRows);
+  count("twinsieveKnapsackReplacedRows", counts.replacedRows);
+  count("twinsieveKnapsackGlobal", counts.global);
+  count("twinsieveKnapsackExpandedItems", counts.expandedItems);
+  count("twinsieveKnapsackExpandedBits", counts.expandedBits);
+  count("twinsieveKnapsackGlobalDecomposed", counts.globalDecomposed);
+  text("twinsieveGlobalNote", counts.globalNote);
+  text("twinsieveBranching", counts.branching);
+  if (counts.rootTried) {
+    text("twinsieveRoot", counts.root[0] ? counts.root : "none");
+    if (counts.root[0]) out << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n";
+    count("twinsieveRootCoreItems", counts.rootCore);
+    out << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n";
+  }
+  count("twinsieveCountRowLambda", counts.countRowLambda);
+  if (counts.foundMulti > 0) {
+    out << "%%%mzn-stat: twinsieveKnapsackNodeLp=" << counts.mkpNodeLp << "\n"
+        << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n"
+        << "%%%mzn-stat: twinsieveKnapsackFirstSolution=" << counts.mkpFirstSolution << "\n";
+    if (counts.mkpFirstSolution)
+      out << "%%%mzn-stat: twinsieveKnapsackFirstProfit=" << counts.mkpFirstProfit << "\n"
+          << "%%%mzn-stat: twinsieveKnapsackLns=\"" << counts.mkpLnsRounds << ":"
+          << counts.mkpLnsFree << ":" << counts.mkpLnsNodes << "\"\n"
+          << "%%%mzn-stat: twinsieveKnapsackLnsNodes=" << counts.mkpLnsExplored << "\n";
+  }
   out << "%%%mzn-stat-end" << std::endl;
 }
 

@@ -3,7 +3,8 @@
 // pass Gecode's int, run as processes: a table of inputs through minizinc and
 // fzn-twinsieve, with and without -p, against Gecode's answers; and random
 // small FlatZinc models (the global, plain rows with an objective, threshold
-// rows) whose solution sets with -a must be Gecode's (fzn-gecode).
+// rows) whose solution sets with -a must be Gecode's (fzn-gecode). And what
+// -s prints: the statistics of what was posted only.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -161,6 +162,78 @@ TEST_P(Inputs, EveryRouteGivesGecodesAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Aliasing, Inputs, ::testing::ValuesIn(inputs),
                          [](const ::testing::TestParamInfo<Input>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- the statistics -------------------------------------------------------------------
+
+struct StatsCase {
+  const char* name;
+  const char* model;  // MiniZinc, with the data
+  const char* names;  // the twinsieve statistics -s prints, in order, space-separated
+};
+
+const char* const sums =
+    "int: n = 6; array[1..n] of var 0..1: x;\n"
+    "constraint sum(j in 1..n)([4, 3, 8, 2, 5, 7][j] * x[j]) <= 14;\n";
+const char* const secondRow = "constraint sum(j in 1..n)([5, 2, 6, 4, 3, 6][j] * x[j]) <= 13;\n";
+const char* const objective = "solve maximize sum(j in 1..n)([10, 7, 12, 5, 9, 8][j] * x[j]);\n";
+
+const StatsCase statsCases[] = {
+    {"no_knapsack", "var 0..3: a; var 0..3: b; constraint a + b = 3; solve satisfy;\n",
+     "twinsieveFinder twinsieveFinderNote"},
+    {"global",
+     "include \"knapsack.mzn\"; array[1..6] of var 0..1: x; var 0..14: W; var int: P;\n"
+     "constraint knapsack([4, 3, 8, 2, 5, 7], [10, 7, 12, 5, 9, 8], x, W, P); solve maximize P;\n",
+     "twinsieveFinder twinsieveFinderNote twinsieveKnapsackGlobal twinsieveBranching twinsieveRoot "
+     "twinsieveRootProfit twinsieveRootCoreItems twinsieveRootHeuristicTime"},
+    {"global_decomposed", inputs[3].model,
+     "twinsieveFinder twinsieveFinderNote twinsieveKnapsackGlobalDecomposed twinsieveGlobalNote"},
+    {"one_row", "", "twinsieveFinder twinsieveKnapsackFoundRows twinsieveKnapsackFoundSingle "
+                    "twinsieveKnapsackReplacedRows twinsieveBranching twinsieveRoot twinsieveRootProfit "
+                    "twinsieveRootCoreItems twinsieveRootHeuristicTime"},
+    {"two_rows", "", "twinsieveFinder twinsieveKnapsackFoundRows twinsieveKnapsackFoundMulti "
+                     "twinsieveKnapsackReplacedRows twinsieveBranching twinsieveKnapsackNodeLp "
+                     "twinsieveKnapsackCardinality twinsieveKnapsackFirstSolution "
+                     "twinsieveKnapsackFirstProfit twinsieveKnapsackLns twinsieveKnapsackLnsNodes"},
+};
+
+class Statistics : public ::testing::TestWithParam<StatsCase> {};
+
+TEST_P(Statistics, OnlyWhatWasPosted) {
+  const StatsCase& c = GetParam();
+  const std::string name = c.name;
+  const std::string text = name == "one_row"    ? std::string(sums) + objective
+                           : name == "two_rows" ? std::string(sums) + secondRow + objective
+                                                : std::string(c.model);
+  const std::string model = write(name + ".mzn", text);
+  setenv("MZN_SOLVER_PATH", FZN_SOLVER_DIR, 1);
+  const Outcome r = run(std::string(MINIZINC_EXECUTABLE) + " --solver twinsieve -s " + model);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream lines(r.out);
+  std::string names;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string tag = "%%%mzn-stat: twinsieve";
+    if (line.rfind(tag, 0) != 0 || line.rfind("%%%mzn-stat: twinsieveS", 0) == 0 ||
+        line.rfind("%%%mzn-stat: twinsieveT", 0) == 0)
+      continue;  // the search's own lines (twinsieveSearch, twinsieveThreads) belong to -p
+    const std::string key = line.substr(13, line.find('=') - 13);
+    names += (names.empty() ? "" : " ") + key;
+    // Counts of 0 are left out; the multiknapsack's settings are printed as set.
+    if (key != "twinsieveKnapsackNodeLp" && key != "twinsieveKnapsackCardinality" &&
+        key != "twinsieveKnapsackFirstSolution") {
+      EXPECT_NE(line.substr(line.size() - 2), "=0") << line;
+    }
+  }
+#ifndef TWINSIEVE_HAVE_MULTIKNAPSACK
+  if (name == "two_rows") GTEST_SKIP() << "built without CLP";
+#endif
+  EXPECT_EQ(names, c.names) << r.out;
+  std::remove(model.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Aliasing, Statistics, ::testing::ValuesIn(statsCases),
+                         [](const ::testing::TestParamInfo<StatsCase>& info) {
                            return std::string(info.param.name);
                          });
 
