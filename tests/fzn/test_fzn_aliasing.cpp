@@ -106,6 +106,11 @@ const Input inputs[] = {
      "constraint knapsack([2000000000,2000000000,1000000000],[3,2,1],x,W,P);\n"
      "constraint W <= 2100000000; solve maximize P;\n",
      "P = 3;\nW = 2000000000;\nb = [true, false, false];\n--\n"},
+    // y is defined through P: P is no function of searched items alone.
+    {"item_defined_through_the_profit",
+     "include \"knapsack.mzn\"; var 0..1: a; var 0..1: P; var 0..2: W; var 0..1: y = 1 - P;\n"
+     "constraint knapsack([1,1],[1,1],[a,y],W,P); solve satisfy;\n",
+     "P = 1;\nW = 1;\na = 1;\n--\n"},
 };
 
 class Inputs : public ::testing::TestWithParam<Input> {};
