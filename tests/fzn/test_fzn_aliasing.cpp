@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
@@ -244,13 +245,12 @@ INSTANTIATE_TEST_SUITE_P(Aliasing, Statistics, ::testing::ValuesIn(statsCases),
 
 // --- random models against fzn-gecode ----------------------------------------------------
 
-// One random model as FlatZinc, ours and Gecode's (which has no
-// twinsieve_knapsack: its two linear equalities instead), and the model
-// without its objective (every feasible point, for checking an optimisation
-// run's solutions).
+// One random model as FlatZinc: ours, and Gecode's without the objective
+// (every feasible point), where twinsieve_knapsack, which Gecode has not,
+// is its two linear equalities.
 struct Drawn {
-  std::string ours, gecode, feasible;
-  bool optimise = false;
+  std::string ours, feasible;
+  bool optimise = false, maximise = false;
 };
 
 Drawn draw(std::mt19937_64& rng) {
@@ -332,32 +332,37 @@ Drawn draw(std::mt19937_64& rng) {
     ours = gecode = cons.str();
   }
   d.optimise = solve != "solve satisfy;\n";
+  d.maximise = solve == "solve maximize P;\n";
   d.ours = decl.str() + ours + solve;
-  d.gecode = decl.str() + gecode + solve;
   d.feasible = decl.str() + gecode + "solve satisfy;\n";
   return d;
 }
 
+// The profit of a solution, its line "P = v;".
+long long profitOf(const std::string& solution) {
+  const std::size_t at = solution.find("P = ");
+  return at == std::string::npos ? 0 : std::atoll(solution.c_str() + at + 4);
+}
+
 // Each solution ours prints is one of Gecode's and, for an optimisation
-// model, the last has Gecode's optimum (its P line); a satisfaction model's
-// solution set is Gecode's. Every fourth model also with -p 4.
+// model, the last has the best profit among Gecode's; a satisfaction model's
+// solution set is Gecode's. Every fourth model also with -p 4. Under the
+// address sanitizer (each run of ours some 20 times slower) a quarter of
+// the models.
 TEST(AliasingDifferential, SolutionSetsAreGecodes) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int models = 75;
+#else
   const int models = 300;
-  const std::string ours = workPath("ours.fzn"), gecode = workPath("gecode.fzn"),
-                    feasible = workPath("feasible.fzn");
+#endif
+  const std::string ours = workPath("ours.fzn"), feasible = workPath("feasible.fzn");
   for (int seed = 1; seed <= models; ++seed) {
     std::mt19937_64 rng(static_cast<unsigned long long>(seed));
     const Drawn d = draw(rng);
     write("ours.fzn", d.ours);
-    write("gecode.fzn", d.gecode);
     write("feasible.fzn", d.feasible);
     const Outcome all = run(std::string(FZN_GECODE) + " -a " + feasible);
     ASSERT_EQ(all.status, 0) << all.out;
-    const Outcome best = run(std::string(FZN_GECODE) + " " + gecode);
-    auto profitLine = [](const std::string& solution) {
-      const std::size_t at = solution.find("P = ");
-      return at == std::string::npos ? std::string() : solution.substr(at, solution.find('\n', at) - at);
-    };
     for (const char* p : {"", " -p 4"}) {
       if (p[0] != '\0' && seed % 4 != 0) continue;
       const Outcome r = run(std::string(FZN_TWINSIEVE) + " -a" + p + " " + ours);
@@ -369,10 +374,15 @@ TEST(AliasingDifferential, SolutionSetsAreGecodes) {
         continue;
       }
       for (const std::string& s : r.solutions) ASSERT_TRUE(all.solutions.count(s)) << s << r.out;
-      ASSERT_EQ(profitLine(r.last), profitLine(best.last)) << r.out << best.out;
+      ASSERT_EQ(r.solutions.empty(), all.solutions.empty()) << r.out;
+      if (all.solutions.empty()) continue;
+      long long best = profitOf(*all.solutions.begin());
+      for (const std::string& s : all.solutions)
+        best = d.maximise ? std::max(best, profitOf(s)) : std::min(best, profitOf(s));
+      ASSERT_EQ(profitOf(r.last), best) << r.out;
     }
   }
-  for (const std::string& f : {ours, gecode, feasible}) std::remove(f.c_str());
+  for (const std::string& f : {ours, feasible}) std::remove(f.c_str());
 }
 
 }  // namespace
