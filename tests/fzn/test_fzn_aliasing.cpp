@@ -112,6 +112,10 @@ const Input inputs[] = {
      "include \"knapsack.mzn\"; var 0..1: a; var 0..1: P; var 0..2: W; var 0..1: y = 1 - P;\n"
      "constraint knapsack([1,1],[1,1],[a,y],W,P); solve satisfy;\n",
      "P = 1;\nW = 1;\na = 1;\n--\n"},
+    {"bool_item_defined_through_the_profit",
+     "include \"knapsack.mzn\"; var bool: a; var 0..2: P; var 0..2: W; var bool: c = (P == 0);\n"
+     "constraint knapsack([1,1],[1,1],[bool2int(a),bool2int(c)],W,P); solve satisfy;\n",
+     "P = 1;\nW = 1;\na = true;\n--\n"},
 };
 
 class Inputs : public ::testing::TestWithParam<Input> {};
