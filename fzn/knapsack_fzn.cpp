@@ -243,15 +243,49 @@ std::vector<long long> expansionOf(long long u) {
   return c;
 }
 
+// Whether the coefficients of either sign add up within Gecode's int over
+// 0/1 items, as the propagator takes them (it throws Int::OutOfLimits beyond).
+bool sumsWithinInt(const IntArgs& a) {
+  long long pos = 0, neg = 0;
+  for (int v : a) (v > 0 ? pos : neg) += v;
+  return pos <= Int::Limits::max && neg >= -static_cast<long long>(Int::Limits::max);
+}
+
+const char* const zeroOneSumsNote = "sums of the 0/1 items beyond Gecode's integer limits";
+
+// The global as what it says, W = w.x, P = p.x, x >= 0, by Gecode's linear
+// over integers, which takes sums beyond int; note says why, for the
+// statistics.
+void postDecomposition(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const IntVarArgs& x,
+                       IntVar load, IntVar profit, IntPropLevel ipl, const char* note) {
+  for (int i = 0; i < x.size(); ++i) rel(s, x[i], IRT_GQ, 0);
+  linear(s, w, x, IRT_EQ, load, ipl);
+  linear(s, p, x, IRT_EQ, profit, ipl);
+  ++globalCounts.decomposed;
+  globalCounts.note = note;
+}
+
+// Over Booleans Gecode's linear throws beyond int: the items as 0/1 integers.
+void postDecomposition(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const BoolVarArgs& x,
+                       IntVar load, IntVar profit, IntPropLevel ipl, const char* note) {
+  IntVarArgs y(x.size());
+  for (int i = 0; i < x.size(); ++i) {
+    y[i] = IntVar(s, 0, 1);
+    channel(s, x[i], y[i]);
+  }
+  postDecomposition(s, w, p, y, load, profit, ipl, note);
+}
+
 // The knapsack global over counts x >= 0 (MiniZinc's definition): each count
 // becomes 0/1 items channelled to it, x = sum c*b, on which the propagator
 // runs with weights w*c and profits p*c. The rest item, when there is one, is
 // taken exactly when x >= 2^k, so that every count has one expansion only
 // and an assigned count assigns its items (all-solution runs count counts,
-// not expansions). False, with the reason in globalCounts.note, when the expansion
+// not expansions). False, with the reason in note, when the expansion
 // would pass the limits; the caller posts the decomposition then.
 bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const IntVarArgs& x,
-                  IntVar load, IntVar profit, IntPropLevel ipl, GlobalKnapsack& g) {
+                  IntVar load, IntVar profit, IntPropLevel ipl, GlobalKnapsack& g,
+                  const char*& note) {
   long long bits = 0, wSum = 0, pSum = 0;
   for (int i = 0; i < x.size(); ++i) {
     const long long u = std::max(0, x[i].max());
@@ -259,9 +293,8 @@ bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const In
     wSum += std::abs(static_cast<long long>(w[i])) * u;
     pSum += std::abs(static_cast<long long>(p[i])) * u;
     if (bits > maxExpandedBits || wSum > Int::Limits::max || pSum > Int::Limits::max) {
-      globalCounts.note = bits > maxExpandedBits
-                              ? "expansion of the counts beyond its item limit"
-                              : "sums of the counts beyond Gecode's integer limits";
+      note = bits > maxExpandedBits ? "expansion of the counts beyond its item limit"
+                                    : "sums of the counts beyond Gecode's integer limits";
       return false;
     }
   }
@@ -297,14 +330,45 @@ bool postExpanded(FlatZincSpace& s, const IntArgs& w, const IntArgs& p, const In
   return true;
 }
 
+// A variable of the model as the one value it stands for: a Boolean (2k),
+// or an integer (2k+1) unless it aliases a Boolean; false for a constant.
+bool valueKey(FlatZincSpace& s, AST::Node* v, int& key) {
+  if (v->isBoolVar()) {
+    key = 2 * v->getBoolVar();
+    return true;
+  }
+  if (!v->isIntVar()) return false;
+  const int alias = s.aliasBool2Int(v->getIntVar());
+  key = alias >= 0 ? 2 * alias : 2 * v->getIntVar() + 1;
+  return true;
+}
+
+// Whether Gecode's default search leaves the variable of the key unbranched
+// (marked defined, by the model or by markDefined).
+bool unbranched(FlatZincSpace& s, int key) {
+  const std::vector<bool>& marks = key % 2 == 0 ? s.bv_introduced : s.iv_introduced;
+  const std::size_t at = 2 * static_cast<std::size_t>(key / 2) + 1;
+  return at < marks.size() && marks[at];
+}
+
 // W and P are functions of the items, as in MiniZinc's decomposition, which
 // marks them defined there: so marked, Gecode's default search leaves them
 // to the end instead of enumerating their values (when its table of marks
-// has the layout it fills, two entries per variable).
-void markDefined(FlatZincSpace& s, AST::Node* sum) {
-  if (!sum->isIntVar()) return;
+// has the layout it fills, two entries per variable). Nothing branches on a
+// defined variable, so a sum is marked only when every item is searched:
+// not when the sum is an item itself (W = w.x with W in x determines
+// nothing), and not when an item is defined, which could be defined through
+// this sum; every mark then rests on searched variables alone.
+void markDefined(FlatZincSpace& s, AST::Node* sum, AST::Node* items) {
+  int sumKey = 0;
+  if (!sum->isIntVar() || !valueKey(s, sum, sumKey)) return;
   const std::size_t i = static_cast<std::size_t>(sum->getIntVar());
   if (s.iv_introduced.size() != 2 * static_cast<std::size_t>(s.iv.size())) return;
+  if (!items->isArray()) return;
+  for (AST::Node* item : items->getArray()->a) {
+    int key = 0;
+    if (valueKey(s, item, key) && (key == sumKey || unbranched(s, key))) return;
+  }
   s.iv_introduced[2 * i] = true;
   s.iv_introduced[2 * i + 1] = true;
 }
@@ -317,13 +381,17 @@ void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
   IntArgs p = s.arg2intargs(ce[1]);
   IntVar load = s.arg2IntVar(ce[3]);
   IntVar profit = s.arg2IntVar(ce[4]);
-  markDefined(s, ce[3]);
-  markDefined(s, ce[4]);
+  markDefined(s, ce[3], ce[2]);
+  markDefined(s, ce[4], ce[2]);
   int singleInt = -1;
   if (s.isBoolArray(ce[2], singleInt) && singleInt == -1) {
     BoolVarArgs x = s.arg2boolvarargs(ce[2]);
     if (w.size() != x.size() || p.size() != x.size())
       throw Error("twinsieve_knapsack", "weights, profits and items differ in length");
+    if (!sumsWithinInt(w) || !sumsWithinInt(p)) {
+      postDecomposition(s, w, p, x, load, profit, s.ann2ipl(ann), zeroOneSumsNote);
+      return;
+    }
     knapsack(s, w, p, x, load, profit, s.ann2ipl(ann));
   } else {
     IntVarArgs x = s.arg2intvarargs(ce[2]);
@@ -335,18 +403,17 @@ void postKnapsack(FlatZincSpace& s, const ConExpr& ce, AST::Node* ann) {
       GlobalKnapsack g;
       g.load = load;
       g.profit = ce[4]->isIntVar() ? ce[4]->getIntVar() : -1;
-      if (postExpanded(s, w, p, x, load, profit, s.ann2ipl(ann), g)) {
+      const char* note = "";
+      if (postExpanded(s, w, p, x, load, profit, s.ann2ipl(ann), g, note)) {
         ++globalCounts.posted;
         if (g.bits.size() > 0) recordedGlobals.push_back(std::move(g));
       } else {
-        // MiniZinc's decomposition of the global.
-        for (int i = 0; i < x.size(); ++i) rel(s, x[i], IRT_GQ, 0);
-        linear(s, w, x, IRT_EQ, load, s.ann2ipl(ann));
-        linear(s, p, x, IRT_EQ, profit, s.ann2ipl(ann));
-        rel(s, load, IRT_GQ, 0);
-        rel(s, profit, IRT_GQ, 0);
-        ++globalCounts.decomposed;
+        postDecomposition(s, w, p, x, load, profit, s.ann2ipl(ann), note);
       }
+      return;
+    }
+    if (!sumsWithinInt(w) || !sumsWithinInt(p)) {
+      postDecomposition(s, w, p, x, load, profit, s.ann2ipl(ann), zeroOneSumsNote);
       return;
     }
     knapsack(s, w, p, x, load, profit, s.ann2ipl(ann));
@@ -479,6 +546,7 @@ void postRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vector<long lo
   if (!rootEnabled || fg.method() == FlatZincSpace::SAT || !fg.optVarIsInt() || fg.optVar() < 0)
     return;
   const RootSolutionStatistics s = knapsackHeuristic(w, p, capacity, conflicts);
+  counts.rootTried = true;
   counts.rootSeconds = s.seconds;
   counts.rootCore = s.coreItems;
   if (!s.found) return;
@@ -518,6 +586,7 @@ void postThresholdRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
                                            static_cast<unsigned long>(
                                                thresholdPointWork /
                                                static_cast<unsigned long long>(std::max(n, 100LL)))));
+  counts.rootTried = true;
   counts.rootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!point.found || point.value < profitVar.min() || point.value > profitVar.max()) return;
   rootSolution(fg, x, point.x);
@@ -1133,36 +1202,46 @@ KnapsackCounts findAndPost(FlatZincSpace& fg, bool enabled, bool branching, bool
 }
 
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled) {
-  out << "%%%mzn-stat: twinsieveKnapsackGlobal=" << counts.global << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFoundRows=" << counts.foundRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFoundSingle=" << counts.foundSingle << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFoundMulti=" << counts.foundMulti << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackReplacedRows=" << counts.replacedRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackThresholdRows=" << counts.thresholdRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackSideRows=" << counts.sideRows << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackExpandedItems=" << counts.expandedItems << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackExpandedBits=" << counts.expandedBits << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackGlobalDecomposed=" << counts.globalDecomposed << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackRowsBeyondLimits=" << counts.rowsBeyondLimits << "\n"
-      << "%%%mzn-stat: twinsieveFinder=\"" << (finderEnabled ? "on" : "off") << "\"\n"
-      << "%%%mzn-stat: twinsieveBranching=\"" << (counts.branching[0] ? counts.branching : "none")
-      << "\"\n";
-  if (counts.finderNote[0] != '\0')
-    out << "%%%mzn-stat: twinsieveFinderNote=\"" << counts.finderNote << "\"\n";
-  if (counts.globalNote[0] != '\0')
-    out << "%%%mzn-stat: twinsieveGlobalNote=\"" << counts.globalNote << "\"\n";
-  out << "%%%mzn-stat: twinsieveRoot=\"" << (counts.root[0] ? counts.root : "none") << "\"\n"
-      << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n"
-      << "%%%mzn-stat: twinsieveRootCoreItems=" << counts.rootCore << "\n"
-      << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n"
-      << "%%%mzn-stat: twinsieveCountRowLambda=" << counts.countRowLambda << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackNodeLp=" << counts.mkpNodeLp << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFirstSolution=" << counts.mkpFirstSolution << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackFirstProfit=" << counts.mkpFirstProfit << "\n"
-      << "%%%mzn-stat: twinsieveKnapsackLns=\"" << counts.mkpLnsRounds << ":" << counts.mkpLnsFree
-      << ":" << counts.mkpLnsNodes << "\"\n"
-      << "%%%mzn-stat: twinsieveKnapsackLnsNodes=" << counts.mkpLnsExplored << "\n";
+  // Only what was posted: a count that is 0 and a setting of something not
+  // posted are left out, so a missing line reads as 0 (or "none").
+  auto count = [&out](const char* name, long long v) {
+    if (v != 0) out << "%%%mzn-stat: " << name << "=" << v << "\n";
+  };
+  auto text = [&out](const char* name, const char* v) {
+    if (v[0] != '\0') out << "%%%mzn-stat: " << name << "=\"" << v << "\"\n";
+  };
+  text("twinsieveFinder", finderEnabled ? "on" : "off");
+  text("twinsieveFinderNote", counts.finderNote);
+  count("twinsieveKnapsackRowsBeyondLimits", counts.rowsBeyondLimits);
+  count("twinsieveKnapsackFoundRows", counts.foundRows);
+  count("twinsieveKnapsackFoundSingle", counts.foundSingle);
+  count("twinsieveKnapsackFoundMulti", counts.foundMulti);
+  count("twinsieveKnapsackThresholdRows", counts.thresholdRows);
+  count("twinsieveKnapsackSideRows", counts.sideRows);
+  count("twinsieveKnapsackReplacedRows", counts.replacedRows);
+  count("twinsieveKnapsackGlobal", counts.global);
+  count("twinsieveKnapsackExpandedItems", counts.expandedItems);
+  count("twinsieveKnapsackExpandedBits", counts.expandedBits);
+  count("twinsieveKnapsackGlobalDecomposed", counts.globalDecomposed);
+  text("twinsieveGlobalNote", counts.globalNote);
+  text("twinsieveBranching", counts.branching);
+  if (counts.rootTried) {
+    text("twinsieveRoot", counts.root[0] ? counts.root : "none");
+    if (counts.root[0]) out << "%%%mzn-stat: twinsieveRootProfit=" << counts.rootProfit << "\n";
+    count("twinsieveRootCoreItems", counts.rootCore);
+    out << "%%%mzn-stat: twinsieveRootHeuristicTime=" << counts.rootSeconds << "\n";
+  }
+  count("twinsieveCountRowLambda", counts.countRowLambda);
+  if (counts.foundMulti > 0) {
+    out << "%%%mzn-stat: twinsieveKnapsackNodeLp=" << counts.mkpNodeLp << "\n"
+        << "%%%mzn-stat: twinsieveKnapsackCardinality=" << counts.mkpCardinality << "\n"
+        << "%%%mzn-stat: twinsieveKnapsackFirstSolution=" << counts.mkpFirstSolution << "\n";
+    if (counts.mkpFirstSolution)
+      out << "%%%mzn-stat: twinsieveKnapsackFirstProfit=" << counts.mkpFirstProfit << "\n"
+          << "%%%mzn-stat: twinsieveKnapsackLns=\"" << counts.mkpLnsRounds << ":"
+          << counts.mkpLnsFree << ":" << counts.mkpLnsNodes << "\"\n"
+          << "%%%mzn-stat: twinsieveKnapsackLnsNodes=" << counts.mkpLnsExplored << "\n";
+  }
   out << "%%%mzn-stat-end" << std::endl;
 }
 

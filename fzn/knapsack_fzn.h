@@ -46,7 +46,8 @@ struct KnapsackCounts {
   const char* finderNote = "";  // why the finder posted nothing, when it did not
   const char* globalNote = "";  // why a knapsack global was decomposed, when one was
   const char* branching = "";   // whose items the item branching runs on: "finder", "global"
-  const char* root = "";        // whose knapsack gave the root solution: "finder", "global"
+  bool rootTried = false;       // a root heuristic ran
+  const char* root = "";        // whose knapsack gave the root solution: "finder", "global", "threshold"
   long long rootProfit = 0;     // its profit, as the propagator counts it
   long long rootCore = 0;       // items in its exact core program
   double rootSeconds = 0;       // the heuristic's time
@@ -78,7 +79,8 @@ struct KnapsackCounts {
 KnapsackCounts findAndPost(Gecode::FlatZinc::FlatZincSpace& fg, bool enabled, bool branching,
                            bool root = true, bool replace = true);
 
-// The counts in MiniZinc's statistics format (one %%%mzn-stat block).
+// The counts in MiniZinc's statistics format (one %%%mzn-stat block): only
+// what was posted, a count that is 0 left out.
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled);
 
 }  // namespace fzn

@@ -1,9 +1,9 @@
 % fzn_knapsack.mzn - twinsieve's knapsack as a native FlatZinc constraint.
 % When every item has bounds the global goes to the native twinsieve_knapsack
 % (load W = sum w*x, profit P = sum p*x, x >= 0, with the propagator's
-% pruning; counts beyond 0..1 are expanded into 0/1 items there, or left to
-% this decomposition when the expansion passes its limits); otherwise to the
-% standard decomposition, unchanged.
+% pruning; counts beyond 0..1 are expanded into 0/1 items there; beyond its
+% limits, the expansion's or sums past Gecode's int, it posts these sums as
+% Gecode's linear instead); otherwise to the standard decomposition, unchanged.
 
 predicate twinsieve_knapsack(array[int] of int: w, array[int] of int: p,
                              array[int] of var int: x, var int: W, var int: P);

@@ -36,13 +36,14 @@ struct Result {
   long long solutions = 0;
   std::map<std::string, std::string> stats;
 
+  // fzn-twinsieve leaves out a count that is 0 and a text that is none.
   long long stat(const std::string& key) const {
     auto it = stats.find(key);
-    return it == stats.end() ? -1 : std::atoll(it->second.c_str());
+    return it == stats.end() ? 0 : std::atoll(it->second.c_str());
   }
   std::string text(const std::string& key) const {
     auto it = stats.find(key);
-    return it == stats.end() ? "(none)" : it->second;
+    return it == stats.end() ? "\"none\"" : it->second;
   }
 };
 
@@ -762,7 +763,7 @@ TEST_P(Counts, ExpandedOrDecomposedSameOptimum) {
   EXPECT_EQ(r.stat("twinsieveKnapsackExpandedItems"), c.expanded);
   EXPECT_EQ(r.stat("twinsieveKnapsackGlobalDecomposed"), c.decomposed);
   EXPECT_EQ(r.stat("twinsieveKnapsackGlobal"), 1 - c.decomposed);
-  EXPECT_EQ(r.text("twinsieveGlobalNote") != "(none)", c.decomposed > 0) << r.out;
+  EXPECT_EQ(r.text("twinsieveGlobalNote") != "\"none\"", c.decomposed > 0) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fzn, Counts, ::testing::ValuesIn(countsCases),
