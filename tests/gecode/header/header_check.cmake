@@ -43,6 +43,7 @@ endif()
 
 set(copy ${WORK}/include)
 file(REMOVE_RECURSE ${copy})
-file(COPY ${INCLUDE}/twinsieve/gecode.h DESTINATION ${copy}/twinsieve)
+# gecode.h with the headers it includes, its gecode_config.h replaced.
+file(COPY ${INCLUDE}/twinsieve DESTINATION ${copy})
 file(COPY ${WITHOUT} DESTINATION ${copy}/twinsieve)
 compile("multiknapsack without CLP" ${copy} FAIL -DCALL_MULTIKNAPSACK)
