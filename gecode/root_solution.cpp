@@ -13,14 +13,16 @@
 // present, before it commits the search to it.
 #include "gecode/root_solution.h"
 
+#include <cstddef>
 #include <memory>
+#include <ostream>
 #include <type_traits>
+#include <utility>
 
 #include "gecode/knapsack/view_of.h"
 
 namespace twinsieve {
 namespace {
-
 
 using namespace Gecode;
 

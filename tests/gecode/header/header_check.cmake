@@ -61,7 +61,9 @@ endif()
 
 set(copy ${WORK}/include)
 file(REMOVE_RECURSE ${copy})
-# gecode.h with the headers it includes, its gecode_config.h replaced.
+# gecode.h with the headers it includes, its gecode_config.h replaced
+# (removed first: file(COPY) passes over a file of the same time stamp).
 file(COPY ${INCLUDE}/twinsieve DESTINATION ${copy})
+file(REMOVE ${copy}/twinsieve/gecode_config.h)
 file(COPY ${WITHOUT} DESTINATION ${copy}/twinsieve)
 compile("multiknapsack without CLP" ${copy} FAIL -DCALL_MULTIKNAPSACK)
