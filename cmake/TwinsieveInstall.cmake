@@ -199,6 +199,8 @@ function(twinsieve_install_module)
     get_filename_component(dir "${header}" DIRECTORY)
     get_filename_component(abs "${header}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
     install(FILES ${abs} DESTINATION ${TWINSIEVE_INCLUDE_INSTALL_DIR}/${dir})
+    set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_EXPECT
+      "${CMAKE_INSTALL_INCLUDEDIR}/twinsieve/${header}")
   endforeach()
 
   # What the installed config must find before it can load the module.

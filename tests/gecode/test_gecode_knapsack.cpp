@@ -845,7 +845,8 @@ TEST(NumericLimits, PostFunctionsAtAndBeyondTheLimit) {
   }
   // The heuristic behind knapsackRootSolution, on the first two rows.
   EXPECT_THROW(twinsieve::knapsackHeuristic({-L, 1}, {3, 5}, LLONG_MAX), Int::OutOfLimits);
-  const twinsieve::RootSolutionStatistics h = twinsieve::knapsackHeuristic({-L + 1, 1}, {3, 5}, LLONG_MAX);
+  const twinsieve::KnapsackHeuristicResult h =
+      twinsieve::knapsackHeuristic({-L + 1, 1}, {3, 5}, LLONG_MAX);
   EXPECT_TRUE(h.found);
   EXPECT_EQ(h.profit, 8);
 }

@@ -57,7 +57,7 @@ long long dynamicOptimum(const std::vector<long long>& w, const std::vector<long
   return best[static_cast<std::size_t>(c)];
 }
 
-void expectConsistent(const twinsieve::RootSolutionStatistics& s, const std::vector<long long>& w,
+void expectConsistent(const twinsieve::KnapsackHeuristicResult& s, const std::vector<long long>& w,
                       const std::vector<long long>& p, long long c, const std::string& where) {
   ASSERT_EQ(s.values.size(), w.size()) << where;
   long long load = 0, profit = 0;
@@ -88,7 +88,7 @@ TEST(Heuristic, FeasibleAndNeverAboveEnumerationOnSignedData) {
     const long long c = uni(-sum / 2 - 2, sum / 2 + 2);
     long long best = 0;
     const bool feasible = enumerate(w, p, c, best);
-    const twinsieve::RootSolutionStatistics s = twinsieve::knapsackHeuristic(w, p, c);
+    const twinsieve::KnapsackHeuristicResult s = twinsieve::knapsackHeuristic(w, p, c);
     const std::string where = "seed " + std::to_string(seed);
     ASSERT_EQ(s.found, feasible) << where;
     if (!feasible) continue;
@@ -127,7 +127,7 @@ TEST(Heuristic, NeverAboveDynamicProgrammingOnLargerInstances) {
         sum += wi;
       }
       const long long c = sum / 2;
-      const twinsieve::RootSolutionStatistics s = twinsieve::knapsackHeuristic(w, p, c);
+      const twinsieve::KnapsackHeuristicResult s = twinsieve::knapsackHeuristic(w, p, c);
       const std::string where = std::string(k.name) + " seed " + std::to_string(seed);
       ASSERT_TRUE(s.found) << where;
       expectConsistent(s, w, p, c, where);
@@ -511,7 +511,7 @@ TEST(Heuristic, HoldsTheConflictsAndNeverAboveEnumeration) {
         if (mask >> i & 1) load += w[i], profit += p[i];
       if (ok && load <= c) best = std::max(best, profit);
     }
-    const twinsieve::RootSolutionStatistics s = twinsieve::knapsackHeuristic(w, p, c, conflicts);
+    const twinsieve::KnapsackHeuristicResult s = twinsieve::knapsackHeuristic(w, p, c, conflicts);
     const std::string where = "seed " + std::to_string(seed);
     ASSERT_TRUE(s.found) << where;  // the empty set fits
     expectConsistent(s, w, p, c, where);

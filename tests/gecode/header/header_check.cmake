@@ -3,7 +3,8 @@
 # no flag of the user's: user.cpp is compiled (syntax only) against the
 # installed headers, and against a copy of them whose gecode_config.h is that
 # of a build without CLP. Without the multiknapsack, its call is the one
-# compile error. Run with cmake -P:
+# compile error. Each installed header below twinsieve/gecode/ compiles
+# alone. Run with cmake -P:
 #   COMPILER, INCLUDE (the installed include/), GECODE_INCLUDE, WITHOUT (a
 #   gecode_config.h of a build without CLP), WORK, SOURCE, HAVE (ON: built with CLP)
 foreach(var COMPILER INCLUDE WITHOUT WORK SOURCE HAVE)
@@ -35,6 +36,23 @@ function(compile what include expect)
   message(STATUS "${what}: ${expect}ES as it should")
 endfunction()
 
+# Each header that gecode.h includes from its folder compiles alone.
+file(GLOB_RECURSE parts RELATIVE ${INCLUDE} ${INCLUDE}/twinsieve/gecode/*.h)
+if(NOT parts)
+  message(FATAL_ERROR "header_check: no headers installed in ${INCLUDE}/twinsieve/gecode/")
+endif()
+file(MAKE_DIRECTORY ${WORK})
+foreach(part IN LISTS parts)
+  file(WRITE ${WORK}/alone.cpp "#include <${part}>\n")
+  execute_process(COMMAND ${COMPILER} -std=c++17 -fsyntax-only -I${INCLUDE} -I${GECODE_INCLUDE}
+                          ${WORK}/alone.cpp
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "header_check: <${part}> does not compile alone:\n${out}")
+  endif()
+  message(STATUS "<${part}> compiles alone")
+endforeach()
+
 if(HAVE)
   compile("multiknapsack against the installed headers" ${INCLUDE} PASS -DCALL_MULTIKNAPSACK)
 else()
@@ -43,6 +61,9 @@ endif()
 
 set(copy ${WORK}/include)
 file(REMOVE_RECURSE ${copy})
-file(COPY ${INCLUDE}/twinsieve/gecode.h DESTINATION ${copy}/twinsieve)
+# gecode.h with the headers it includes, its gecode_config.h replaced
+# (removed first: file(COPY) passes over a file of the same time stamp).
+file(COPY ${INCLUDE}/twinsieve DESTINATION ${copy})
+file(REMOVE ${copy}/twinsieve/gecode_config.h)
 file(COPY ${WITHOUT} DESTINATION ${copy}/twinsieve)
 compile("multiknapsack without CLP" ${copy} FAIL -DCALL_MULTIKNAPSACK)

@@ -2,8 +2,9 @@
 // links twinsieve::gecode (or the flags of pkg-config twinsieve-gecode). Posts
 // the knapsack of consumer.cpp and checks that the propagator bounds the
 // profit and fixes items at the root, and that search finds the only
-// solution at threshold 12; with the multidimensional knapsack (built with
-// CLP) it also counts the solutions of a two-row model against enumeration.
+// solution at threshold 12, which the knapsack heuristic finds too; with the
+// multidimensional knapsack (built with CLP) it also counts the solutions of
+// a two-row model against enumeration.
 // Exits 1 when a check fails.
 #include <twinsieve/gecode.h>
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,13 @@ int main() {
   }
   std::printf("threshold 12: %d solution(s)\n", solutions);
   check(solutions == 1, "threshold 12 does not have exactly one solution");
+
+  // The heuristic alone finds that solution: the greedy prefix is optimal here.
+  const twinsieve::KnapsackHeuristicResult h =
+      twinsieve::knapsackHeuristic({4, 3, -2, 5}, {6, 4, -1, 7}, 7);
+  std::printf("heuristic: load %lld, profit %lld\n", h.load, h.profit);
+  check(h.found && h.values == std::vector<int>({1, 0, 1, 1}) && h.load == 7 && h.profit == 12,
+        "the heuristic's point is not x = (1, 0, 1, 1)");
 
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
   for (int threshold : {0, 10, 13, 14}) {

@@ -10,7 +10,7 @@
 // the queue is empty and no worker holds work, all under one lock. The shared
 // bound only ever holds the cost of a reported solution, so it prunes nothing
 // better than the final best.
-#include "gecode/gecode.h"
+#include "gecode/search/parallel.h"
 
 #include <gecode/int.hh>
 #include <gecode/search.hh>

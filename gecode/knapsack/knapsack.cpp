@@ -21,7 +21,7 @@
 // in time independent of n: the free positive and negative coefficient sums
 // are kept by the advisors, and the free item with the largest |coefficient|
 // is found by a cursor that only moves forward within a space.
-#include "gecode/gecode.h"
+#include "gecode/knapsack/knapsack.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "twinsieve/twinsieve.h"
-#include "gecode/view_of.h"
+#include "gecode/knapsack/view_of.h"
 
 namespace twinsieve {
 namespace {

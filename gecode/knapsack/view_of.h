@@ -1,8 +1,8 @@
 // view_of.h - internal to the Gecode module: the view type that stands for
 // each kind of item variable, so that one propagator or brancher template
 // serves BoolVar and 0/1 IntVar items alike.
-#ifndef TWINSIEVE_GECODE_VIEW_OF_H
-#define TWINSIEVE_GECODE_VIEW_OF_H
+#ifndef TWINSIEVE_GECODE_KNAPSACK_VIEW_OF_H
+#define TWINSIEVE_GECODE_KNAPSACK_VIEW_OF_H
 
 #include <gecode/int.hh>
 
