@@ -27,6 +27,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "twinsieve/twinsieve.h"
+#include "gecode/knapsack_dp.h"
 #include "gecode/view_of.h"
 
 namespace twinsieve {
@@ -163,6 +165,10 @@ struct Slot {
   // Per item, during a walk between steps: the value a released step held
   // it at, kept (heldKept) when a step down holds it there too, else heldNone.
   std::vector<unsigned char> held;
+  // The exact tier (knapsack_dp.h), made at its first run; the propagations
+  // it waits before its next run, and the wait it was last given.
+  std::unique_ptr<detail::KnapsackDp> dp;
+  long long dpWait = 0, dpSkip = 0;
 
   ~Slot() {
     delete sieve;
@@ -567,7 +573,42 @@ class Knapsack : public Propagator {
       if (me_failed(me)) return ES_FAILED;
       if (me != ME_GEN_NONE) changed = true;
     }
-    return changed ? ES_NOFIX : ES_FIX;
+    if (!changed) return exactTier(home, slot, cap, threshold);
+    return ES_NOFIX;
+  }
+
+  // The exact tier beyond the LP bound, at the fixpoint of the rest: run at
+  // every propagation while it fails nodes or lowers the profit's bound,
+  // else ever more rarely, so that where the LP bound suffices it costs
+  // little.
+  ExecStatus exactTier(Space& home, Slot& slot, long long cap, long long threshold) {
+    if (!knapsackDpTierOn()) return ES_FIX;
+    if (slot.dpWait > 0) {
+      --slot.dpWait;
+      return ES_FIX;
+    }
+    if (!slot.dp) slot.dp.reset(new detail::KnapsackDp(shared->w, shared->p));
+    const long long budget = std::max(1LL << 20, 64LL * freeCount);
+    const detail::KnapsackDp::Result r =
+        slot.dp->solve([this](int i) { return !assigned(i); }, lessBase(cap, loadFixed),
+                       lessBase(threshold, profitFixed), budget);
+    bool paid = false;
+    ExecStatus es = ES_FIX;
+    if (r.outcome == detail::KnapsackDp::Outcome::Below) {
+      detail::noteDpFailure();
+      paid = true;
+      es = ES_FAILED;
+    } else if (r.outcome == detail::KnapsackDp::Outcome::Best) {
+      const long long best = r.best + profitFixed;
+      if (best < profit.max()) {
+        detail::noteDpBound();
+        paid = true;
+        es = me_failed(profit.lq(home, static_cast<int>(best))) ? ES_FAILED : ES_NOFIX;
+      }
+    }
+    slot.dpSkip = paid ? 0 : std::min(2 * slot.dpSkip + 1, 255LL);
+    slot.dpWait = slot.dpSkip;
+    return es;
   }
 
   // An item's view's eq, also for an item whose view was dropped.
