@@ -166,9 +166,11 @@ struct Slot {
   // it at, kept (heldKept) when a step down holds it there too, else heldNone.
   std::vector<unsigned char> held;
   // The exact tier (knapsack_dp.h), made at its first run; the propagations
-  // it waits before its next run, and the wait it was last given.
+  // it waits before its next run, the wait it was last given, and the states
+  // of its last run that decided (0: none has yet).
   std::unique_ptr<detail::KnapsackDp> dp;
-  long long dpWait = 0, dpSkip = 0;
+  long long dpWait = 0, dpSkip = 0, dpDecidedStates = 0;
+  bool dpFirstRun = true;
 
   ~Slot() {
     delete sieve;
@@ -588,12 +590,23 @@ class Knapsack : public Propagator {
       return ES_FIX;
     }
     if (!slot.dp) slot.dp.reset(new detail::KnapsackDp(shared->w, shared->p));
-    const long long budget = std::max(1LL << 20, 64LL * freeCount);
+    // The first run, at the root, may take a second or so: its exact best
+    // closes the search once a solution of that profit is in. Later runs
+    // may take a few times what the last decided one took.
+    const long long budget =
+        slot.dpFirstRun ? 1LL << 27
+                        : std::max({1LL << 20, 64LL * freeCount, 4 * slot.dpDecidedStates});
+    slot.dpFirstRun = false;
     const detail::KnapsackDp::Result r =
         slot.dp->solve([this](int i) { return !assigned(i); }, lessBase(cap, loadFixed),
                        lessBase(threshold, profitFixed), budget);
+    if (r.outcome != detail::KnapsackDp::Outcome::Unknown)
+      slot.dpDecidedStates = std::max(1LL, slot.dp->statesOfLastRun());
     bool paid = false;
     ExecStatus es = ES_FIX;
+    // A run that ran out of states waits longer than one that decided
+    // without a gain: the next may run out again.
+    const long long longestWait = r.outcome == detail::KnapsackDp::Outcome::Unknown ? 65535 : 255;
     if (r.outcome == detail::KnapsackDp::Outcome::Below) {
       detail::noteDpFailure();
       paid = true;
@@ -606,7 +619,7 @@ class Knapsack : public Propagator {
         es = me_failed(profit.lq(home, static_cast<int>(best))) ? ES_FAILED : ES_NOFIX;
       }
     }
-    slot.dpSkip = paid ? 0 : std::min(2 * slot.dpSkip + 1, 255LL);
+    slot.dpSkip = paid ? 0 : std::min(2 * slot.dpSkip + 1, longestWait);
     slot.dpWait = slot.dpSkip;
     return es;
   }

@@ -86,6 +86,9 @@ void KnapsackDp::expand(long long dw, long long dp) {
   states.swap(other);
 }
 
+// Two lists of this many states take 128 MB.
+constexpr std::size_t maxStates = std::size_t{1} << 22;
+
 KnapsackDp::Result KnapsackDp::run(__int128 c, __int128 t, __int128 base, long long budget) {
   Result result;
   lastStates = 0;
@@ -130,24 +133,26 @@ KnapsackDp::Result KnapsackDp::run(__int128 c, __int128 t, __int128 base, long l
     for (const State& st : states)
       if (st.w <= cap) best = std::max(best, st.p);
     const __int128 target = std::max<__int128>(t, static_cast<__int128>(best) + 1);
+    // floor(x / a) >= k exactly when x >= k a, and ceil(y / a) <= k when
+    // y <= k a: the bounds are compared without a division.
     std::size_t kept = 0;
     for (const State& st : states) {
-      __int128 ub;
+      const __int128 need = target - st.p;  // what the items outside must add
+      bool reaches;
       if (st.w <= cap) {
-        ub = st.p;
-        if (e < m)
-          ub += static_cast<__int128>(cap - st.w) * b[static_cast<std::size_t>(e)] / a[static_cast<std::size_t>(e)];
+        reaches = need <= 0 || (e < m && static_cast<__int128>(cap - st.w) * b[static_cast<std::size_t>(e)] >=
+                                             need * a[static_cast<std::size_t>(e)]);
       } else {
-        if (s == 0) continue;
-        const long long as = a[static_cast<std::size_t>(s - 1)];
-        ub = st.p - (static_cast<__int128>(st.w - cap) * b[static_cast<std::size_t>(s - 1)] + as - 1) / as;
+        reaches = s > 0 && need <= 0 &&
+                  static_cast<__int128>(st.w - cap) * b[static_cast<std::size_t>(s - 1)] <=
+                      -need * a[static_cast<std::size_t>(s - 1)];
       }
-      if (ub >= target) states[kept++] = st;
+      if (reaches) states[kept++] = st;
     }
     states.resize(kept);
     if (states.empty() || (s == 0 && e == m)) break;
     lastStates += static_cast<long long>(states.size());
-    if (lastStates > budget) {
+    if (lastStates > budget || states.size() > maxStates) {
       dpStates.fetch_add(lastStates, std::memory_order_relaxed);
       dpStopped.fetch_add(1, std::memory_order_relaxed);
       result.outcome = Outcome::Unknown;
