@@ -171,6 +171,9 @@ struct Slot {
   std::unique_ptr<detail::KnapsackDp> dp;
   long long dpWait = 0, dpSkip = 0, dpDecidedStates = 0;
   bool dpFirstRun = true;
+  // States the runs at nodes may still make: each propagation adds a few
+  // per free item, so that the tier takes a bounded share of the search.
+  long long dpCredit = 0;
 
   ~Slot() {
     delete sieve;
@@ -585,6 +588,8 @@ class Knapsack : public Propagator {
   // little.
   ExecStatus exactTier(Space& home, Slot& slot, long long cap, long long threshold) {
     if (!knapsackDpTierOn()) return ES_FIX;
+    slot.dpCredit = std::min(slot.dpCredit + 64LL * freeCount, 1LL << 40);
+    if (!slot.dpFirstRun && slot.dpCredit <= 0) return ES_FIX;
     if (slot.dpWait > 0) {
       --slot.dpWait;
       return ES_FIX;
@@ -593,15 +598,16 @@ class Knapsack : public Propagator {
     // The first run, at the root, may take a second or so: its exact best
     // closes the search once a solution of that profit is in. Later runs
     // may take a few times what the last decided one took.
+    const bool first = slot.dpFirstRun;
     const long long budget =
-        slot.dpFirstRun ? 1LL << 27
-                        : std::max({1LL << 20, 64LL * freeCount, 4 * slot.dpDecidedStates});
+        first ? 1LL << 27 : std::max({1LL << 20, 64LL * freeCount, 4 * slot.dpDecidedStates});
     slot.dpFirstRun = false;
     const detail::KnapsackDp::Result r =
         slot.dp->solve([this](int i) { return !assigned(i); }, lessBase(cap, loadFixed),
                        lessBase(threshold, profitFixed), budget);
     if (r.outcome != detail::KnapsackDp::Outcome::Unknown)
       slot.dpDecidedStates = std::max(1LL, slot.dp->statesOfLastRun());
+    if (!first) slot.dpCredit -= slot.dp->statesOfLastRun();
     bool paid = false;
     ExecStatus es = ES_FIX;
     // A run that ran out of states waits longer than one that decided
@@ -614,8 +620,9 @@ class Knapsack : public Propagator {
     } else if (r.outcome == detail::KnapsackDp::Outcome::Best) {
       const long long best = r.best + profitFixed;
       if (best < profit.max()) {
+        // A lower bound pays only when it fails the node: the runs that
+        // merely lower it would else run at every node.
         detail::noteDpBound();
-        paid = true;
         es = me_failed(profit.lq(home, static_cast<int>(best))) ? ES_FAILED : ES_NOFIX;
       }
     }
