@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/gen/generator.h"
 
@@ -266,7 +268,9 @@ TEST(GeneratorClasses, RecipeChecks) {
 }
 
 TEST(GeneratorClasses, ClassNamesRoundTrip) {
-  for (const kpgen::ClassName& entry : kpgen::classNames) {
+  std::vector<kpgen::ClassName> all(std::begin(kpgen::classNames), std::end(kpgen::classNames));
+  all.insert(all.end(), std::begin(kpgen::familyNames), std::end(kpgen::familyNames));
+  for (const kpgen::ClassName& entry : all) {
     InstanceClass parsed = InstanceClass::Uncorrelated;
     ASSERT_TRUE(kpgen::parseClassName(entry.name, parsed)) << entry.name;
     EXPECT_EQ(parsed, entry.value);

@@ -80,6 +80,11 @@ inline constexpr ClassName classNames[] = {
     {InstanceClass::SubsetSum, "subsetsum"},
     {InstanceClass::UncorrelatedSimilarWeights, "similar"},
     {InstanceClass::Knapsolve, "knapsolve"},
+};
+
+// The harder families, apart from the classes above so that what runs over
+// every class stays as it was.
+inline constexpr ClassName familyNames[] = {
     {InstanceClass::SpannerUncorrelated, "span-uncorrelated"},
     {InstanceClass::SpannerWeakly, "span-weakly"},
     {InstanceClass::SpannerStrongly, "span-strongly"},
@@ -105,20 +110,26 @@ inline long long circleProfit(long long x) {
   return q < 0 ? 0 : q;
 }
 
-inline const char* className(InstanceClass c) {
+// The entry of the classes or the families that matches, or null.
+template <class Match>
+const ClassName* findClass(Match match) {
   for (const ClassName& entry : classNames)
-    if (entry.value == c) return entry.name;
-  return "?";
+    if (match(entry)) return &entry;
+  for (const ClassName& entry : familyNames)
+    if (match(entry)) return &entry;
+  return nullptr;
+}
+
+inline const char* className(InstanceClass c) {
+  const ClassName* e = findClass([c](const ClassName& x) { return x.value == c; });
+  return e ? e->name : "?";
 }
 
 inline bool parseClassName(const char* text, InstanceClass& out) {
-  for (const ClassName& entry : classNames) {
-    if (std::strcmp(entry.name, text) == 0) {
-      out = entry.value;
-      return true;
-    }
-  }
-  return false;
+  const ClassName* e =
+      findClass([text](const ClassName& x) { return std::strcmp(x.name, text) == 0; });
+  if (e) out = e->value;
+  return e != nullptr;
 }
 
 struct Instance {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct Case {
 // the weights), and signed ones with many equal items.
 std::vector<Case> cases(int n, int seeds) {
   std::vector<Case> out;
-  for (const kpgen::ClassName& entry : kpgen::classNames) {
+  std::vector<kpgen::ClassName> all(std::begin(kpgen::classNames), std::end(kpgen::classNames));
+  all.insert(all.end(), std::begin(kpgen::familyNames), std::end(kpgen::familyNames));
+  for (const kpgen::ClassName& entry : all) {
     if (entry.value == kpgen::InstanceClass::Knapsolve) continue;
     for (int s = 1; s <= seeds; ++s) {
       kpgen::Recipe r;
