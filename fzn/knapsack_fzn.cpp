@@ -1239,8 +1239,8 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
     if (counts.mkpFirstSolution)
       out << "%%%mzn-stat: twinsieveKnapsackFirstProfit=" << counts.mkpFirstProfit << "\n"
           << "%%%mzn-stat: twinsieveKnapsackLns=\"" << counts.mkpLnsRounds << ":"
-          << counts.mkpLnsFree << ":" << counts.mkpLnsNodes << "\"\n"
-          << "%%%mzn-stat: twinsieveKnapsackLnsNodes=" << counts.mkpLnsExplored << "\n";
+          << counts.mkpLnsFree << ":" << counts.mkpLnsNodes << "\"\n";
+    if (counts.mkpFirstSolution) count("twinsieveKnapsackLnsNodes", counts.mkpLnsExplored);
   }
   out << "%%%mzn-stat-end" << std::endl;
 }

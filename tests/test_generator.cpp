@@ -1,10 +1,13 @@
 // test_generator.cpp - the benchmark instance generator: its random numbers,
 // the defining relations of every class, the capacity of a series, the
-// knapsolve distribution, reproducibility and the text format's round trip.
+// knapsolve distribution, the spanner, profit ceiling and circle families,
+// reproducibility and the text format's round trip.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/gen/generator.h"
 
@@ -85,6 +88,22 @@ std::string itemProblem(InstanceClass kind, long long R, long long w, long long 
       ok = in(w, 100 * R, 100 * R + (r > 0 ? r - 1 : 0)) && in(p, 1, R);
       break;
     case InstanceClass::Knapsolve: ok = in(w, -100, 99) && in(p, -100, 99); break;
+    case InstanceClass::SpannerUncorrelated:
+    case InstanceClass::SpannerWeakly:
+    case InstanceClass::SpannerStrongly: {
+      // A multiple of a scaled item: weights up to ceil(2R/10) times 10.
+      const long long top = 10 * ((2 * R + 9) / 10);
+      ok = in(w, 1, top) && in(p, 1, 10 * ((2 * (R + r) + 9) / 10));
+      break;
+    }
+    case InstanceClass::ProfitCeiling: ok = in(w, 1, R) && p % 3 == 0 && in(p - w, 0, 2); break;
+    case InstanceClass::Circle: {
+      // 2/3 sqrt(x) lies within 1/2 of p: (6p - 3)^2 <= 16x < (6p + 3)^2.
+      const __int128 x = static_cast<__int128>(w) * (4 * R - w);
+      const __int128 lo = 6 * static_cast<__int128>(p) - 3, hi = lo + 6;
+      ok = in(w, 1, R) && p >= 0 && (lo < 0 || lo * lo <= 16 * x) && 16 * x < hi * hi;
+      break;
+    }
   }
   return ok ? "" : "w " + std::to_string(w) + " p " + std::to_string(p);
 }
@@ -94,8 +113,10 @@ TEST(GeneratorClasses, EveryItemFitsItsClassAndCapacityFollowsTheSeries) {
       InstanceClass::Uncorrelated,          InstanceClass::WeaklyCorrelated,
       InstanceClass::StronglyCorrelated,    InstanceClass::InverseStronglyCorrelated,
       InstanceClass::AlmostStronglyCorrelated, InstanceClass::SubsetSum,
-      InstanceClass::UncorrelatedSimilarWeights};
-  const long long ranges[] = {1, 7, 10, 1000, 10000};
+      InstanceClass::UncorrelatedSimilarWeights, InstanceClass::SpannerUncorrelated,
+      InstanceClass::SpannerWeakly, InstanceClass::SpannerStrongly,
+      InstanceClass::ProfitCeiling, InstanceClass::Circle};
+  const long long ranges[] = {1, 7, 10, 1000, 10000, 1000000000};
   for (InstanceClass kind : kinds) {
     for (long long R : ranges) {
       for (long long h = 1; h <= 3; ++h) {
@@ -127,6 +148,67 @@ TEST(GeneratorClasses, WeaklyCorrelatedProfitsSpreadOverTheWholeBand) {
   }
   EXPECT_TRUE(sawLow);
   EXPECT_TRUE(sawHigh);
+}
+
+// A spanner instance holds multiples 1..10 of at most two items, each both a
+// multiple in weight and in profit; with many items every multiplier occurs.
+TEST(GeneratorClasses, SpannerItemsAreMultiplesOfTwoScaledItems) {
+  const InstanceClass kinds[] = {InstanceClass::SpannerUncorrelated, InstanceClass::SpannerWeakly,
+                                 InstanceClass::SpannerStrongly};
+  for (InstanceClass kind : kinds) {
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE(std::string(kpgen::className(kind)) + " seed " + std::to_string(seed));
+      const Instance inst = kpgen::generate(recipe(kind, 2000, 1000, seed));
+      // The smallest multiple of each base is the base itself (a = 1 occurs).
+      std::vector<std::pair<long long, long long>> bases;
+      for (long long i = 0; i < inst.size(); ++i) {
+        bool covered = false;
+        for (const auto& b : bases)
+          covered |= inst.weights[i] % b.first == 0 && inst.weights[i] / b.first <= 10 &&
+                     inst.profits[i] * b.first == inst.weights[i] * b.second;
+        if (!covered) bases.push_back({inst.weights[i], inst.profits[i]});
+      }
+      std::vector<std::pair<long long, long long>> smallest;
+      for (const auto& b : bases) {
+        bool isMultiple = false;
+        for (const auto& o : bases)
+          isMultiple |= o != b && b.first % o.first == 0 && b.second * o.first == b.first * o.second;
+        if (!isMultiple) smallest.push_back(b);
+      }
+      ASSERT_LE(smallest.size(), 2u);
+      for (const auto& b : smallest) {
+        ASSERT_LE(b.first, 200);  // ceil(2 * 1000 / 10)
+        if (kind == InstanceClass::SpannerStrongly) {
+          // p = w + 100 before scaling: the scaled profit is ceil((2w + 200) / 10).
+          EXPECT_GE(b.second, b.first + 19);
+          EXPECT_LE(b.second, b.first + 21);
+        }
+      }
+      for (long long i = 0; i < inst.size(); ++i) {
+        bool fits = false;
+        for (const auto& b : smallest)
+          fits |= inst.weights[i] % b.first == 0 && inst.weights[i] / b.first <= 10 &&
+                  inst.profits[i] == inst.weights[i] / b.first * b.second;
+        ASSERT_TRUE(fits) << "item " << i;
+      }
+    }
+  }
+}
+
+TEST(GeneratorClasses, CircleAndCeilingProfitsArePinned) {
+  // circle at R = 1000: w = 1000 gives 2/3 sqrt(3 * 10^6) = 1154.70; w = 1
+  // gives 2/3 sqrt(3999) = 42.16; exact values stay exact.
+  EXPECT_EQ(kpgen::circleProfit(1000LL * 3000), 1155);
+  EXPECT_EQ(kpgen::circleProfit(3999), 42);
+  EXPECT_EQ(kpgen::circleProfit(0), 0);
+  EXPECT_EQ(kpgen::circleProfit(9), 2);      // 2/3 * 3 = 2 exactly
+  EXPECT_EQ(kpgen::circleProfit(81), 6);     // 6 exactly
+  EXPECT_EQ(kpgen::circleProfit(36), 4);     // 4 exactly
+  EXPECT_EQ(kpgen::circleProfit(1), 1);      // 0.667
+  EXPECT_EQ(kpgen::circleProfit(4000000000000000000LL), 1333333333);
+  const Instance inst = kpgen::generate(recipe(InstanceClass::ProfitCeiling, 500, 1000, 4));
+  for (long long i = 0; i < inst.size(); ++i)
+    ASSERT_EQ(inst.profits[i], 3 * ((inst.weights[i] + 2) / 3)) << "item " << i;
 }
 
 TEST(GeneratorClasses, KnapsolveDistribution) {
@@ -186,7 +268,9 @@ TEST(GeneratorClasses, RecipeChecks) {
 }
 
 TEST(GeneratorClasses, ClassNamesRoundTrip) {
-  for (const kpgen::ClassName& entry : kpgen::classNames) {
+  std::vector<kpgen::ClassName> all(std::begin(kpgen::classNames), std::end(kpgen::classNames));
+  all.insert(all.end(), std::begin(kpgen::familyNames), std::end(kpgen::familyNames));
+  for (const kpgen::ClassName& entry : all) {
     InstanceClass parsed = InstanceClass::Uncorrelated;
     ASSERT_TRUE(kpgen::parseClassName(entry.name, parsed)) << entry.name;
     EXPECT_EQ(parsed, entry.value);

@@ -1,7 +1,8 @@
 // generator.h - reproducible 0/1 knapsack test instances: the classes used in
 // the knapsack literature (uncorrelated, weakly / strongly / inverse strongly /
 // almost strongly correlated, subset sum, uncorrelated with similar weights),
-// the signed distribution that knapsolve draws, and the plain text format
+// the harder families of the literature (spanner sets over three base
+// distributions, profit ceiling, circle), the signed distribution that knapsolve draws, and the plain text format
 // (first line "n capacity", then one "profit weight" line per item).
 //
 // Header-only so that the benchmarks, the kpgen command and the tests use it
@@ -11,6 +12,7 @@
 #ifndef TWINSIEVE_BENCH_GEN_GENERATOR_H
 #define TWINSIEVE_BENCH_GEN_GENERATOR_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +57,13 @@ enum class InstanceClass {
   SubsetSum,
   UncorrelatedSimilarWeights,
   Knapsolve,
+  // span(2, 10): every item a multiple 1..10 of one of two small spanner items,
+  // drawn from the base distribution named and scaled by 2/10 (rounded up).
+  SpannerUncorrelated,
+  SpannerWeakly,
+  SpannerStrongly,
+  ProfitCeiling,  // pceil(3): p = 3 * ceil(w / 3)
+  Circle,         // circle(2/3): p = round(2/3 * sqrt(4R^2 - (w - 2R)^2))
 };
 
 struct ClassName {
@@ -73,20 +82,54 @@ inline constexpr ClassName classNames[] = {
     {InstanceClass::Knapsolve, "knapsolve"},
 };
 
-inline const char* className(InstanceClass c) {
+// The harder families, apart from the classes above so that what runs over
+// every class stays as it was.
+inline constexpr ClassName familyNames[] = {
+    {InstanceClass::SpannerUncorrelated, "span-uncorrelated"},
+    {InstanceClass::SpannerWeakly, "span-weakly"},
+    {InstanceClass::SpannerStrongly, "span-strongly"},
+    {InstanceClass::ProfitCeiling, "pceil"},
+    {InstanceClass::Circle, "circle"},
+};
+
+inline constexpr long long spannerCount = 2;       // v
+inline constexpr long long spannerMultiplier = 10;  // m
+inline constexpr long long ceilingStep = 3;         // d of pceil
+
+// round(2/3 * sqrt(x)) for 0 <= x < 2^63, in integers: the largest q with
+// 2/3 sqrt(x) >= q - 1/2, that is (6q - 3)^2 <= 16x. The square root in
+// doubles is only the first guess, so every machine rounds alike.
+inline long long circleProfit(long long x) {
+  long long q = std::llround(2.0 * std::sqrt(static_cast<double>(x)) / 3.0);
+  auto fits = [x](long long v) {
+    const __int128 t = 6 * static_cast<__int128>(v) - 3;
+    return v <= 0 || t * t <= 16 * static_cast<__int128>(x);
+  };
+  while (!fits(q)) --q;
+  while (fits(q + 1)) ++q;
+  return q < 0 ? 0 : q;
+}
+
+// The entry of the classes or the families that matches, or null.
+template <class Match>
+const ClassName* findClass(Match match) {
   for (const ClassName& entry : classNames)
-    if (entry.value == c) return entry.name;
-  return "?";
+    if (match(entry)) return &entry;
+  for (const ClassName& entry : familyNames)
+    if (match(entry)) return &entry;
+  return nullptr;
+}
+
+inline const char* className(InstanceClass c) {
+  const ClassName* e = findClass([c](const ClassName& x) { return x.value == c; });
+  return e ? e->name : "?";
 }
 
 inline bool parseClassName(const char* text, InstanceClass& out) {
-  for (const ClassName& entry : classNames) {
-    if (std::strcmp(entry.name, text) == 0) {
-      out = entry.value;
-      return true;
-    }
-  }
-  return false;
+  const ClassName* e =
+      findClass([text](const ClassName& x) { return std::strcmp(x.name, text) == 0; });
+  if (e) out = e->value;
+  return e != nullptr;
 }
 
 struct Instance {
@@ -143,6 +186,22 @@ inline Instance generate(const Recipe& recipe) {
   const long long r = R / 10;
   inst.weights.resize(n);
   inst.profits.resize(n);
+  // The spanner items come first, each its weight then its profit.
+  long long spanW[spannerCount] = {}, spanP[spannerCount] = {};
+  const bool spanner = recipe.kind == InstanceClass::SpannerUncorrelated ||
+                       recipe.kind == InstanceClass::SpannerWeakly ||
+                       recipe.kind == InstanceClass::SpannerStrongly;
+  if (spanner) {
+    for (long long k = 0; k < spannerCount; ++k) {
+      const long long w = rng.uniform(1, R);
+      long long p = 0;
+      if (recipe.kind == InstanceClass::SpannerUncorrelated) p = rng.uniform(1, R);
+      else if (recipe.kind == InstanceClass::SpannerWeakly) do p = rng.uniform(w - r, w + r); while (p < 1);
+      else p = w + r;
+      spanW[k] = (2 * w + spannerMultiplier - 1) / spannerMultiplier;
+      spanP[k] = (2 * p + spannerMultiplier - 1) / spannerMultiplier;
+    }
+  }
   for (long long i = 0; i < n; ++i) {
     long long w = 0, p = 0;
     switch (recipe.kind) {
@@ -177,6 +236,23 @@ inline Instance generate(const Recipe& recipe) {
         // every weight is then exactly 100R.
         w = 100 * R + rng.uniform(0, r > 0 ? r - 1 : 0);
         p = rng.uniform(1, R);
+        break;
+      case InstanceClass::SpannerUncorrelated:
+      case InstanceClass::SpannerWeakly:
+      case InstanceClass::SpannerStrongly: {
+        const long long k = rng.uniform(0, spannerCount - 1);
+        const long long a = rng.uniform(1, spannerMultiplier);
+        w = a * spanW[k];
+        p = a * spanP[k];
+        break;
+      }
+      case InstanceClass::ProfitCeiling:
+        w = rng.uniform(1, R);
+        p = ceilingStep * ((w + ceilingStep - 1) / ceilingStep);
+        break;
+      case InstanceClass::Circle:
+        w = rng.uniform(1, R);
+        p = circleProfit(w * (4 * R - w));  // 4R^2 - (w - 2R)^2
         break;
       case InstanceClass::Knapsolve:
         break;

@@ -19,6 +19,7 @@ void usage(std::FILE* out) {
                "       kpgen --check FILE\n"
                "CLASS is one of:");
   for (const kpgen::ClassName& entry : kpgen::classNames) std::fprintf(out, " %s", entry.name);
+  for (const kpgen::ClassName& entry : kpgen::familyNames) std::fprintf(out, " %s", entry.name);
   std::fprintf(out,
                "\nDefaults: n 100, R 1000, instance 1 of a series of 1 (capacity half the\n"
                "weight sum), seed 1, standard output. The knapsolve class draws its own n and\n"

@@ -4,8 +4,9 @@
 //   mkdzn orlib FILE DIR                 every problem of an OR-Library mknap file,
 //                                        DIR/<stem>-<k>.dzn (k from 1)
 //   mkdzn chubeasley N M TIGHTNESS SEED  one Chu-Beasley style instance
-//   mkdzn kpgen CLASS N SEED             one single knapsack of a kpgen class
-//                                        (capacity half the weight sum, R = 1000)
+//   mkdzn kpgen CLASS N SEED [R h H]     one single knapsack of a kpgen class
+//                                        (R = 1000 and capacity h/(H+1) of the
+//                                        weight sum, by default half of it)
 //
 // The last two write to the standard output.
 #include <cerrno>
@@ -23,7 +24,7 @@ namespace {
 int usage() {
   std::cerr << "usage: mkdzn orlib FILE DIR\n"
                "       mkdzn chubeasley N M TIGHTNESS SEED\n"
-               "       mkdzn kpgen CLASS N SEED\n";
+               "       mkdzn kpgen CLASS N SEED [R h H]\n";
   return 2;
 }
 
@@ -75,11 +76,14 @@ int main(int argc, char** argv) {
     mknap::writeDzn(std::cout, mknap::chuBeasley(n, m, t, static_cast<std::uint64_t>(seed)));
     return 0;
   }
-  if (mode == "kpgen" && argc == 5) {
+  if (mode == "kpgen" && (argc == 5 || argc == 8)) {
     kpgen::Recipe recipe;
     long long seed = 0;
     if (!kpgen::parseClassName(argv[2], recipe.kind) || !number(argv[3], recipe.n) ||
         !number(argv[4], seed) || recipe.n < 1 || recipe.kind == kpgen::InstanceClass::Knapsolve)
+      return usage();
+    if (argc == 8 && (!number(argv[5], recipe.range) || !number(argv[6], recipe.h) ||
+                      !number(argv[7], recipe.series)))
       return usage();
     recipe.seed = static_cast<std::uint64_t>(seed);
     if (kpgen::recipeProblem(recipe)[0] != '\0') return usage();

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "twinsieve/twinsieve.h"
+#include "gecode/knapsack/knapsack_dp.h"
 #include "gecode/knapsack/view_of.h"
 
 namespace twinsieve {
@@ -163,6 +165,15 @@ struct Slot {
   // Per item, during a walk between steps: the value a released step held
   // it at, kept (heldKept) when a step down holds it there too, else heldNone.
   std::vector<unsigned char> held;
+  // The exact tier (knapsack_dp.h), made at its first run; the propagations
+  // it waits before its next run, the wait it was last given, and the states
+  // of its last run that decided (0: none has yet).
+  std::unique_ptr<detail::KnapsackDp> dp;
+  long long dpWait = 0, dpSkip = 0, dpDecidedStates = 0;
+  bool dpFirstRun = true;
+  // States the runs at nodes may still make: each propagation adds a few
+  // per free item, so that the tier takes a bounded share of the search.
+  long long dpCredit = 0;
 
   ~Slot() {
     delete sieve;
@@ -567,7 +578,57 @@ class Knapsack : public Propagator {
       if (me_failed(me)) return ES_FAILED;
       if (me != ME_GEN_NONE) changed = true;
     }
-    return changed ? ES_NOFIX : ES_FIX;
+    if (!changed) return exactTier(home, slot, cap, threshold);
+    return ES_NOFIX;
+  }
+
+  // The exact tier beyond the LP bound, at the fixpoint of the rest: run at
+  // every propagation while it fails nodes or lowers the profit's bound,
+  // else ever more rarely, so that where the LP bound suffices it costs
+  // little.
+  ExecStatus exactTier(Space& home, Slot& slot, long long cap, long long threshold) {
+    if (!knapsackDpTierOn()) return ES_FIX;
+    slot.dpCredit = std::min(slot.dpCredit + 64LL * freeCount, 1LL << 40);
+    if (!slot.dpFirstRun && slot.dpCredit <= 0) return ES_FIX;
+    if (slot.dpWait > 0) {
+      --slot.dpWait;
+      return ES_FIX;
+    }
+    if (!slot.dp) slot.dp.reset(new detail::KnapsackDp(shared->w, shared->p));
+    // The first run, at the root, may take a second or so: its exact best
+    // closes the search once a solution of that profit is in. Later runs
+    // may take a few times what the last decided one took.
+    const bool first = slot.dpFirstRun;
+    const long long budget =
+        first ? 1LL << 27 : std::max({1LL << 20, 64LL * freeCount, 4 * slot.dpDecidedStates});
+    slot.dpFirstRun = false;
+    const detail::KnapsackDp::Result r =
+        slot.dp->solve([this](int i) { return !assigned(i); }, lessBase(cap, loadFixed),
+                       lessBase(threshold, profitFixed), budget);
+    if (r.outcome != detail::KnapsackDp::Outcome::Unknown)
+      slot.dpDecidedStates = std::max(1LL, slot.dp->statesOfLastRun());
+    if (!first) slot.dpCredit -= slot.dp->statesOfLastRun();
+    bool paid = false;
+    ExecStatus es = ES_FIX;
+    // A run that ran out of states waits longer than one that decided
+    // without a gain: the next may run out again.
+    const long long longestWait = r.outcome == detail::KnapsackDp::Outcome::Unknown ? 65535 : 255;
+    if (r.outcome == detail::KnapsackDp::Outcome::Below) {
+      detail::noteDpFailure();
+      paid = true;
+      es = ES_FAILED;
+    } else if (r.outcome == detail::KnapsackDp::Outcome::Best) {
+      const long long best = r.best + profitFixed;
+      if (best < profit.max()) {
+        // A lower bound pays only when it fails the node: the runs that
+        // merely lower it would else run at every node.
+        detail::noteDpBound();
+        es = me_failed(profit.lq(home, static_cast<int>(best))) ? ES_FAILED : ES_NOFIX;
+      }
+    }
+    slot.dpSkip = paid ? 0 : std::min(2 * slot.dpSkip + 1, longestWait);
+    slot.dpWait = slot.dpSkip;
+    return es;
   }
 
   // An item's view's eq, also for an item whose view was dropped.

@@ -56,6 +56,28 @@ void knapsackRelaxation(Gecode::Home home, const std::vector<long long>& w,
                         long long capacity, Gecode::IntVar profit);
 //@}
 
+/// \name The exact tier beyond the LP bound
+/// Besides the LP bound, the propagator runs an exact dynamic program over a
+/// core of free items around the critical item: a node whose best completion
+/// is below the threshold fails, otherwise profit.max drops to that best. Its
+/// work is bounded per run and per propagation. On by default;
+/// TWINSIEVE_KP_DP=off (or 0) in the environment turns it off at start.
+//@{
+// Turns the tier on or off for the whole process (every knapsack propagator).
+void knapsackDpTier(bool on);
+bool knapsackDpTierOn();
+
+// Counts over the whole process since its start.
+struct KnapsackDpStatistics {
+  long long runs = 0;        // dynamic programs run
+  long long failures = 0;    // nodes failed by one
+  long long bounds = 0;      // profit bounds lowered by one (node not failed)
+  long long stopped = 0;     // runs given up at their state budget
+  long long states = 0;      // states made over all runs
+};
+KnapsackDpStatistics knapsackDpStatistics();
+//@}
+
 }  // namespace twinsieve
 
 #endif  // TWINSIEVE_GECODE_KNAPSACK_KNAPSACK_H

@@ -890,13 +890,14 @@ struct MemoryCase {
   long long n;
   const char* flags;
   bool solutionFirst;  // a solution is printed before memory runs out
+  bool lpOnly;         // without the exact DP tier, which proves the instance at once
 };
 
 const MemoryCase memoryCases[] = {
     {"dive_without_root", kpgen::InstanceClass::Uncorrelated, 4000,
-     "-knapsack-root false -c-d 1", false},
+     "-knapsack-root false -c-d 1", false, false},
     {"after_the_root_solution", kpgen::InstanceClass::InverseStronglyCorrelated, 3000, "-c-d 1",
-     true},
+     true, true},
 };
 
 class Memory : public ::testing::TestWithParam<MemoryCase> {};
@@ -919,6 +920,7 @@ TEST_P(Memory, ExhaustionEndsWithMessageAndStatus) {
                                  "flatten");
   ASSERT_EQ(flat.status, 0) << flat.err;
   int exhausted = 0;
+  if (c.lpOnly) setenv("TWINSIEVE_KP_DP", "off", 1);
   for (long long megabytes : {150, 250, 400}) {
     SCOPED_TRACE("ulimit -v " + std::to_string(megabytes * 1000));
     const Result r = runCommand("ulimit -v " + std::to_string(megabytes * 1000) + " && exec " +
@@ -939,6 +941,7 @@ TEST_P(Memory, ExhaustionEndsWithMessageAndStatus) {
       EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
     }
   }
+  unsetenv("TWINSIEVE_KP_DP");
   EXPECT_GE(exhausted, 1);
   std::remove(fzn.c_str());
   std::remove(ozn.c_str());

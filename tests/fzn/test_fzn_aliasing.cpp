@@ -202,10 +202,12 @@ const StatsCase statsCases[] = {
     {"one_row", "", "twinsieveFinder twinsieveKnapsackFoundRows twinsieveKnapsackFoundSingle "
                     "twinsieveKnapsackReplacedRows twinsieveBranching twinsieveRoot twinsieveRootProfit "
                     "twinsieveRootCoreItems twinsieveRootHeuristicTime"},
+    // The local search takes no node on six items that the rows' exact dynamic
+    // program closes at once, so its node count (0) is left out.
     {"two_rows", "", "twinsieveFinder twinsieveKnapsackFoundRows twinsieveKnapsackFoundMulti "
                      "twinsieveKnapsackReplacedRows twinsieveBranching twinsieveKnapsackNodeLp "
                      "twinsieveKnapsackCardinality twinsieveKnapsackFirstSolution "
-                     "twinsieveKnapsackFirstProfit twinsieveKnapsackLns twinsieveKnapsackLnsNodes"},
+                     "twinsieveKnapsackFirstProfit twinsieveKnapsackLns"},
 };
 
 class Statistics : public ::testing::TestWithParam<StatsCase> {};
