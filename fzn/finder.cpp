@@ -179,6 +179,8 @@ bool profitRange(const Profit& pr, long long& lo, long long& hi) {
   return withinIntLimits(lo) && withinIntLimits(hi);
 }
 
+// The profit's capacity rows (those that pair with it) and side rows (the
+// others over the knapsack's items, while the LP stays within maxLpCells).
 Selection selectRows(const Profit& pr, const std::vector<LeRow>& le) {
   std::map<long long, int> inProfit;
   for (const auto& kp : pr.items) inProfit.emplace(kp.first, 0);

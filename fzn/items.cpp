@@ -28,8 +28,7 @@ bool itemKey(FlatZincSpace& fg, const Term& t, int objective, long long& key) {
   return true;
 }
 
-bool itemRow(FlatZincSpace& fg, const Row& row, int objective,
-             ItemRow& out) {
+bool itemRow(FlatZincSpace& fg, const Row& row, int objective, ItemRow& out) {
   std::map<long long, std::size_t> at;
   out.clear();
   for (const Term& t : row.terms) {

@@ -30,7 +30,8 @@ bool itemRow(Gecode::FlatZinc::FlatZincSpace& fg, const Row& row, int objective,
 
 // The items of the keys as Boolean variables: integer items get a Boolean
 // channelled to them (posted here).
-Gecode::BoolVarArgs itemVars(Gecode::FlatZinc::FlatZincSpace& fg, const std::vector<long long>& keys);
+Gecode::BoolVarArgs itemVars(Gecode::FlatZinc::FlatZincSpace& fg,
+                             const std::vector<long long>& keys);
 
 }  // namespace fzn
 }  // namespace twinsieve

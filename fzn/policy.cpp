@@ -62,14 +62,15 @@ KnapsackRoute routeOf(const FinderOptions& options, const std::vector<Row>& rows
                       const FoundKnapsack& k) {
   const Profit& pr = k.profit;
   const int m = static_cast<int>(k.rows.capacity.size());
-  KnapsackRoute route;
+  KnapsackRoute route;  // built without CLP: no LP, one relaxation per row
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
   route.sides = static_cast<int>(k.rows.side.size());
   route.multi = m + route.sides > 1;
 #endif
-  // Built without CLP: no LP, one relaxation per row.
+  // With side rows the LP's surrogate is posted beside the replaced rows.
   const Row& first = rows[k.rows.capacity[0]->source];
-  route.replaceSingle = options.replace && pr.objective && m == 1 && !first.equality && !first.clause;
+  route.replaceSingle =
+      options.replace && pr.objective && m == 1 && !first.equality && !first.clause;
   route.takeRows = options.replace && route.multi && pr.objective && route.sides == 0;
   route.knapsackRoot = pr.objective && m == 1;
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK

@@ -64,6 +64,7 @@ struct KnapsackRoute {
   bool knapsackRoot = false;   // the knapsack heuristic's root solution and the count row
   bool thresholdRoot = false;  // a threshold's point as a satisfaction model's root solution
 };
+// The route of k, a knapsack found in rows (the recorded model's).
 KnapsackRoute routeOf(const FinderOptions& options, const std::vector<Row>& rows,
                       const FoundKnapsack& k);
 

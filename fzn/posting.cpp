@@ -64,6 +64,11 @@ RootChoice postRoot(FlatZincSpace& fg, const FinderOptions& options, const BoolV
   return c;
 }
 
+// The capacity row and the objective's definition both as the knapsack
+// propagator, which propagates the two sums to bounds as Gecode's linear
+// does: load = w.x within the row's limit, profitVar = p.x (the objective's
+// definition follows from it and the identity the finder posted). Only when
+// both rows wait unposted and every sum fits Gecode's int; true when done.
 bool replaceRows(RecordingSpace& fg, std::size_t capacityRow, std::size_t objectiveRow,
                  const std::vector<std::pair<long long, long long>>& items,
                  const std::map<long long, int>& column, const BoolVarArgs& x,
@@ -294,7 +299,8 @@ KnapsackCounts findAndPost(RecordingSpace& fg, const FinderOptions& options) {
   if (!g) return counts;
   const BoolVarArgs x = g->bits.size() > 0 ? g->bits : itemVars(fg, keys);
   if (globalRoot && fg.status() != SS_FAILED) {
-    const RootChoice root = postRoot(fg, options, x, g->w, p, g->load.max(), "global", counts, posted);
+    const RootChoice root =
+        postRoot(fg, options, x, g->w, p, g->load.max(), "global", counts, posted);
     // The count row needs the profit oriented to maximisation as a variable.
     IntVar profit = fg.iv[fg.optVar()];
     if (fg.method() == FlatZincSpace::MIN) {
