@@ -115,119 +115,142 @@ bool takeRows(RecordedModel& rec, const std::vector<const LeRow*>& capacity,
 }
 #endif
 
+// A knapsack's items: the profit's and its capacity rows', each at one
+// position of x (column: item key -> position), and its rows dense over them.
+struct Items {
+  std::map<long long, int> column;
+  BoolVarArgs x;
+  std::vector<long long> p;  // the profit per position
+  Items(FlatZincSpace& fg, const FoundKnapsack& k) {
+    std::vector<long long> keys;
+    auto add = [&](const ItemRow& items) {
+      for (const auto& kc : items)
+        if (column.emplace(kc.first, static_cast<int>(keys.size())).second) keys.push_back(kc.first);
+    };
+    add(k.profit.items);
+    for (const LeRow* r : k.rows.capacity) add(r->items);
+    x = itemVars(fg, keys);
+    p.assign(keys.size(), 0);
+    for (const auto& kp : k.profit.items) p[column.at(kp.first)] = kp.second;
+  }
+  std::vector<long long> dense(const LeRow& r) const {
+    std::vector<long long> w(p.size(), 0);
+    for (const auto& kw : r.items) w[column.at(kw.first)] = kw.second;
+    return w;
+  }
+  // The capacity rows, then the side rows, dense, and their right-hand sides.
+  void rows(const Selection& sel, bool sides, std::vector<std::vector<long long>>& w,
+            std::vector<long long>& rhs) const {
+    for (const LeRow* r : sel.capacity) w.push_back(dense(*r)), rhs.push_back(r->rhs);
+    if (sides)
+      for (const LeRow* r : sel.side) w.push_back(dense(*r)), rhs.push_back(r->rhs);
+  }
+};
+
+#ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
+// The multidimensional propagator over the capacity and side rows, with the
+// model's rows and the profit's definition taken as its sums where the route
+// allows and they wait deferred.
+void postMulti(RecordingSpace& fg, const FinderOptions& options, const FoundKnapsack& k,
+               const KnapsackRoute& route, const Items& items, IntVar profitVar,
+               KnapsackCounts& counts) {
+  std::vector<std::vector<long long>> w;
+  std::vector<long long> b;
+  items.rows(k.rows, true, w, b);
+  const int n = items.x.size(), rowsInLp = static_cast<int>(w.size());
+  const int m = static_cast<int>(k.rows.capacity.size());
+  IntArgs pa(n), wa(rowsInLp * n), ba(rowsInLp);
+  for (int j = 0; j < n; ++j) pa[j] = static_cast<int>(items.p[j]);
+  for (int i = 0; i < rowsInLp; ++i) {
+    for (int j = 0; j < n; ++j) wa[i * n + j] = static_cast<int>(w[i][j]);
+    ba[i] = static_cast<int>(b[i]);
+  }
+  const bool sums =
+      route.takeRows && takeRows(fg.recorded, k.rows.capacity, k.profit.definition, counts);
+  MultiknapsackStatistics first;
+  const MultiknapsackOptions mkp =
+      multiknapsackOptions(options, m, rowsInLp, k.profit.objective, sums, &first);
+  counts.mkpNodeLp = mkp.nodeLpStep;
+  counts.mkpCardinality = mkp.cardinality ? 1 : 0;
+  multiknapsack(fg, pa, wa, ba, items.x, profitVar, mkp, IPL_DEF);
+  if (mkp.firstSolution && first.found) {
+    counts.mkpFirstSolution = 1;
+    counts.mkpFirstProfit = first.first;
+    counts.mkpLnsExplored = first.lnsNodes;
+  }
+  counts.mkpLnsRounds = mkp.lnsRounds;
+  counts.mkpLnsFree = mkp.lnsFree;
+  counts.mkpLnsNodes = mkp.lnsNodes;
+  counts.foundMulti += 1;
+  counts.sideRows += route.sides;
+}
+
+// A satisfaction model's root solution from a threshold knapsack's point:
+// the brancher checks the point against the whole model and, in its second
+// alternative, excludes just that point.
+void postThresholdRoot(FlatZincSpace& fg, const FinderOptions& options, const FoundKnapsack& k,
+                       const Items& items, IntVar profitVar, KnapsackCounts& counts,
+                       Posted& posted) {
+  std::vector<std::vector<long long>> w;
+  std::vector<long long> rhs;
+  items.rows(k.rows, true, w, rhs);
+  const RootChoice root = thresholdRoot(options, fg, items.x, items.p, w, rhs, profitVar.min(),
+                                        profitVar.max(), posted.root);
+  if (root.tried) {
+    counts.rootTried = true;
+    counts.rootSeconds = root.seconds;
+  }
+  if (!root.found) return;
+  rootSolution(fg, items.x, root.values);
+  posted.root = true;
+  counts.root = "threshold";
+  counts.rootProfit = root.profit;
+}
+#endif
+
 // Posts one knapsack: the propagator on the profit and its rows, the LP's
 // surrogate over the rows and side rows, the root solution and the item
 // branching as its route says. profitVar equals sum profit*x in every
 // solution (the caller sees to it).
 void postFound(RecordingSpace& fg, const FinderOptions& options, const FoundKnapsack& k,
                IntVar profitVar, KnapsackCounts& counts, Posted& posted) {
-  const Profit& pr = k.profit;
   const Selection& sel = k.rows;
   const KnapsackRoute route = routeOf(options, fg.recorded.rows, k);
-  std::map<long long, int> column;  // item key -> position in x
-  std::vector<long long> keys;
-  auto add = [&](const ItemRow& items) {
-    for (const auto& kc : items)
-      if (column.emplace(kc.first, static_cast<int>(keys.size())).second) keys.push_back(kc.first);
-  };
-  add(pr.items);
-  for (const LeRow* r : sel.capacity) add(r->items);
-  const int n = static_cast<int>(keys.size());
-  const BoolVarArgs x = itemVars(fg, keys);
-  std::vector<long long> p(n, 0);
-  for (const auto& kp : pr.items) p[column.at(kp.first)] = kp.second;
-  auto dense = [&](const LeRow& r) {
-    std::vector<long long> w(n, 0);
-    for (const auto& kw : r.items) w[column.at(kw.first)] = kw.second;
-    return w;
-  };
-
+  const Items items(fg, k);
+  const LeRow& row = *sel.capacity[0];
   const int m = static_cast<int>(sel.capacity.size());
-  const int sides = route.sides;
-  if (route.replaceSingle && replaceRows(fg, sel.capacity[0]->source, pr.definition,
-                                         sel.capacity[0]->items, column, x, p,
-                                         sel.capacity[0]->rhs, profitVar, counts)) {
+  if (route.replaceSingle && replaceRows(fg, row.source, k.profit.definition, row.items,
+                                         items.column, items.x, items.p, row.rhs, profitVar,
+                                         counts)) {
     if (!route.multi) counts.foundSingle += 1;
-  } else if (!route.multi || sides > 0) {
+  } else if (!route.multi || route.sides > 0) {
     // One relaxation per row; with side rows the LP's surrogate comes below.
-    for (int i = 0; i < m; ++i)
-      knapsackRelaxation(fg, dense(*sel.capacity[i]), p, x, sel.capacity[i]->rhs, profitVar);
+    for (const LeRow* r : sel.capacity)
+      knapsackRelaxation(fg, items.dense(*r), items.p, items.x, r->rhs, profitVar);
     if (!route.multi) counts.foundSingle += m;
   }
   // One capacity row: the knapsack heuristic's root solution (the brancher
   // checks it against the side rows too); several: multiknapsack's own.
   if (route.knapsackRoot) {
-    const std::vector<long long> w = dense(*sel.capacity[0]);
-    const std::vector<std::pair<int, int>> conflicts = conflictPairs(sel, column);
-    const RootChoice root =
-        postRoot(fg, options, x, w, p, sel.capacity[0]->rhs, "finder", counts, posted, conflicts);
-    counts.countRowLambda = knapsackCardinalityRow(fg, w, p, x, sel.capacity[0]->rhs, profitVar,
+    const std::vector<long long> w = items.dense(row);
+    const std::vector<std::pair<int, int>> conflicts = conflictPairs(sel, items.column);
+    const RootChoice root = postRoot(fg, options, items.x, w, items.p, row.rhs, "finder", counts,
+                                     posted, conflicts);
+    counts.countRowLambda = knapsackCardinalityRow(fg, w, items.p, items.x, row.rhs, profitVar,
                                                    root.found ? root.profit : LLONG_MIN, conflicts);
   }
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-  if (route.multi) {
-    const int rowsInLp = m + sides;
-    IntArgs pa(n), wa(rowsInLp * n), ba(rowsInLp);
-    for (int j = 0; j < n; ++j) pa[j] = static_cast<int>(p[j]);
-    for (int i = 0; i < rowsInLp; ++i) {
-      const LeRow& r = i < m ? *sel.capacity[i] : *sel.side[i - m];
-      const std::vector<long long> w = dense(r);
-      for (int j = 0; j < n; ++j) wa[i * n + j] = static_cast<int>(w[j]);
-      ba[i] = static_cast<int>(r.rhs);
-    }
-    const bool sums = route.takeRows && takeRows(fg.recorded, sel.capacity, pr.definition, counts);
-    MultiknapsackStatistics first;
-    const MultiknapsackOptions mkp =
-        multiknapsackOptions(options, m, rowsInLp, pr.objective, sums, &first);
-    counts.mkpNodeLp = mkp.nodeLpStep;
-    counts.mkpCardinality = mkp.cardinality ? 1 : 0;
-    multiknapsack(fg, pa, wa, ba, x, profitVar, mkp, IPL_DEF);
-    if (mkp.firstSolution && first.found) {
-      counts.mkpFirstSolution = 1;
-      counts.mkpFirstProfit = first.first;
-      counts.mkpLnsExplored = first.lnsNodes;
-    }
-    counts.mkpLnsRounds = mkp.lnsRounds;
-    counts.mkpLnsFree = mkp.lnsFree;
-    counts.mkpLnsNodes = mkp.lnsNodes;
-    counts.foundMulti += 1;
-    counts.sideRows += sides;
-  }
-  if (route.thresholdRoot) {
-    std::vector<std::vector<long long>> lpRows;
-    std::vector<long long> rhs;
-    for (int i = 0; i < m + sides; ++i) {
-      const LeRow& r = i < m ? *sel.capacity[i] : *sel.side[i - m];
-      lpRows.push_back(dense(r));
-      rhs.push_back(r.rhs);
-    }
-    // The brancher checks the point against the whole model and, in its
-    // second alternative, excludes just that point.
-    const RootChoice root = thresholdRoot(options, fg, x, p, lpRows, rhs, profitVar.min(),
-                                          profitVar.max(), posted.root);
-    if (root.tried) {
-      counts.rootTried = true;
-      counts.rootSeconds = root.seconds;
-    }
-    if (root.found) {
-      rootSolution(fg, x, root.values);
-      posted.root = true;
-      counts.root = "threshold";
-      counts.rootProfit = root.profit;
-    }
-  }
+  if (route.multi) postMulti(fg, options, k, route, items, profitVar, counts);
+  if (route.thresholdRoot) postThresholdRoot(fg, options, k, items, profitVar, counts, posted);
 #endif
   counts.foundRows += m;
   if (options.branching && !posted.branching) {
     std::vector<std::vector<long long>> w;
     std::vector<long long> capacity;
-    for (const LeRow* r : sel.capacity) {
-      w.push_back(dense(*r));
-      capacity.push_back(r->rhs);
-    }
-    postItemBranching(fg, x, p, w, capacity);
+    items.rows(sel, false, w, capacity);
+    postItemBranching(fg, items.x, items.p, w, capacity);
     posted.branching = true;
-    counts.branching = pr.route;
+    counts.branching = k.profit.route;
   }
 }
 
