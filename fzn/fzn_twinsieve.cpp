@@ -8,8 +8,10 @@
 // the start of the process, the finder's pre-proof searches included, and
 // SIGTERM ends the search as SIGINT does (the best solution printed), with
 // or without -p.
-#include "fzn/knapsack_fzn.h"
 #include "fzn/parallel_fzn.h"
+#include "fzn/posting.h"
+#include "fzn/recording.h"
+#include "fzn/report.h"
 
 #include <gecode/flatzinc.hh>
 
@@ -225,18 +227,25 @@ int run(int argc, char** argv) {
   // the limit, which the search's first dive (to their solution) needs.
   const double limit = opt.time();
   const double reserve = std::min(1000.0, limit / 10);
-  twinsieve::fzn::budgetPreProof([&total, limit, reserve] {
+  twinsieve::fzn::FinderOptions finderOptions;
+  finderOptions.enabled = finder.value();
+  finderOptions.root = rootSolution.value();
+  finderOptions.replace = replaceRows.value();
+  finderOptions.deferRows = replaceRows.value();
+  finderOptions.nodeLp = nodeLp.value();
+  finderOptions.cardinality = cardinality.value();
+  finderOptions.preProofHalt = [&total, limit, reserve] {
     return interrupted.load() || (limit != 0 && total.stop() >= limit - reserve);
-  });
-  twinsieve::fzn::installPosters();
-  twinsieve::fzn::deferRowPosting(replaceRows.value());
-  twinsieve::fzn::chooseMultiknapsack(nodeLp.value(), cardinality.value());
+  };
 
   FlatZinc::Printer printer;
   Rnd rnd(static_cast<unsigned int>(opt.seed()));
-  std::unique_ptr<FlatZinc::FlatZincSpace> fg;
+  // The parser fills this space, or leaves it to us when it fails.
+  std::unique_ptr<twinsieve::fzn::RecordingSpace> fg(
+      new twinsieve::fzn::RecordingSpace(rnd, finderOptions.deferRows));
+  FlatZinc::FlatZincSpace* parsed = nullptr;
   if (std::strcmp(filename, "-") == 0) {
-    fg.reset(FlatZinc::parse(std::cin, printer, std::cerr, nullptr, rnd));
+    parsed = FlatZinc::parse(std::cin, printer, std::cerr, fg.get(), rnd);
   } else {
     std::ifstream probe(filename);
     if (!probe.good()) {
@@ -244,13 +253,13 @@ int run(int argc, char** argv) {
       return EXIT_FAILURE;
     }
     probe.close();
-    fg.reset(FlatZinc::parse(filename, printer, std::cerr, nullptr, rnd));
+    parsed = FlatZinc::parse(filename, printer, std::cerr, fg.get(), rnd);
   }
-  if (!fg) return EXIT_FAILURE;  // the parser has said why
+  if (!parsed) return EXIT_FAILURE;  // the parser has said why
 
-  const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(
-      *fg, finder.value(), itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations())),
-      rootSolution.value(), replaceRows.value());
+  finderOptions.branching =
+      itemBranching.value() && (opt.free() || !hasSearch(fg->solveAnnotations()));
+  const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(*fg, finderOptions);
   if (!commitDistanceGiven) opt.commitDistance(commitDistanceFor(*fg, opt.c_d()));
   fg->createBranchers(printer, fg->solveAnnotations(), opt, false, std::cerr);
   fg->shrinkArrays(printer);

@@ -19,7 +19,8 @@
 #include <gecode/flatzinc.hh>
 #include <gecode/search.hh>
 
-#include "fzn/knapsack_fzn.h"
+#include "fzn/posting.h"
+#include "fzn/recording.h"
 #include "gecode/gecode.h"
 
 // Gecode's FlatZinc space leaves its branchers' small objects to the process
@@ -83,20 +84,23 @@ enum class Route { Replaced, AsWritten, GecodeAlone };
 // Every solution (all integer and Boolean variables of the model) found by
 // depth-first search; the replaced-rows count through replaced.
 std::set<std::vector<int>> solutions(const std::string& fzn, Route route, long long& replaced) {
-  twinsieve::fzn::installPosters();
-  twinsieve::fzn::deferRowPosting(route == Route::Replaced);
+  twinsieve::fzn::FinderOptions options;
+  options.enabled = route != Route::GecodeAlone;
+  options.branching = false;
+  options.root = false;
+  options.replace = options.deferRows = route == Route::Replaced;
   FlatZinc::Printer printer;
   Rnd rnd(1);
   std::istringstream in(fzn);
   std::ostringstream err;
-  FlatZinc::FlatZincSpace* fg = FlatZinc::parse(in, printer, err, nullptr, rnd);
+  auto* fg = new twinsieve::fzn::RecordingSpace(rnd, options.deferRows);
   std::set<std::vector<int>> out;
-  if (!fg) {
+  if (!FlatZinc::parse(in, printer, err, fg, rnd)) {
     ADD_FAILURE() << err.str();
+    delete fg;
     return out;
   }
-  const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(
-      *fg, route != Route::GecodeAlone, false, false, route == Route::Replaced);
+  const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(*fg, options);
   replaced = counts.replacedRows;
   FlatZinc::FlatZincOptions opt("test");
   fg->createBranchers(printer, fg->solveAnnotations(), opt, false, err);
@@ -131,21 +135,19 @@ TEST(RowReplacement, SameSolutionsAsRowsAsWrittenAndGecodeAlone) {
 
 // What the knapsack globals of one model became, as findAndPost reports it.
 twinsieve::fzn::KnapsackCounts globalCounts(const std::string& fzn) {
-  twinsieve::fzn::installPosters();
-  twinsieve::fzn::deferRowPosting(true);
+  twinsieve::fzn::FinderOptions options;
+  options.branching = false;
+  options.root = false;
   FlatZinc::Printer printer;
   Rnd rnd(1);
   std::istringstream in(fzn);
   std::ostringstream err;
-  FlatZinc::FlatZincSpace* fg = FlatZinc::parse(in, printer, err, nullptr, rnd);
-  if (!fg) {
+  twinsieve::fzn::RecordingSpace fg(rnd, options.deferRows);
+  if (!FlatZinc::parse(in, printer, err, &fg, rnd)) {
     ADD_FAILURE() << err.str();
     return {};
   }
-  const twinsieve::fzn::KnapsackCounts counts =
-      twinsieve::fzn::findAndPost(*fg, true, false, false, true);
-  delete fg;
-  return counts;
+  return twinsieve::fzn::findAndPost(fg, options);
 }
 
 // Each model's statistics are its own, whatever was parsed before it in the
@@ -233,17 +235,14 @@ TEST(FirstSolution, TheFinderKeepsTheModulesBudgetAndReportsAFeasibleProfit) {
       if (fits) feasible.insert(profit);
     }
 
-    twinsieve::fzn::installPosters();
-    twinsieve::fzn::deferRowPosting(true);
+    const twinsieve::fzn::FinderOptions options;
     FlatZinc::Printer printer;
     Rnd rnd(1);
     std::istringstream in(o.str());
     std::ostringstream err;
-    FlatZinc::FlatZincSpace* fg = FlatZinc::parse(in, printer, err, nullptr, rnd);
-    ASSERT_TRUE(fg) << err.str();
-    const twinsieve::fzn::KnapsackCounts counts =
-        twinsieve::fzn::findAndPost(*fg, true, true, true, true);
-    delete fg;
+    twinsieve::fzn::RecordingSpace fg(rnd, options.deferRows);
+    ASSERT_TRUE(FlatZinc::parse(in, printer, err, &fg, rnd)) << err.str();
+    const twinsieve::fzn::KnapsackCounts counts = twinsieve::fzn::findAndPost(fg, options);
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + o.str());
     ASSERT_EQ(counts.foundMulti, 1);
     EXPECT_EQ(counts.mkpFirstSolution, 1);
