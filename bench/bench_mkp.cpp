@@ -55,7 +55,7 @@
 
 #include "bench/gen/mknap.h"
 #include "gecode/gecode.h"
-#include "gecode/surrogate.h"
+#include "gecode/mkp/surrogate.h"
 
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
 #include "bench/mip/cbc_model.h"

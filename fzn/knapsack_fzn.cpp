@@ -9,7 +9,8 @@
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-#include "gecode/threshold_point.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/threshold_point.h"
 #endif
 
 #include <gecode/flatzinc/registry.hh>

@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "bench/gen/mknap.h"
-#include "gecode/cardinality.h"
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
-#include "gecode/mkp_heuristic.h"
-#include "gecode/surrogate.h"
-#include "gecode/threshold_point.h"
+#include "gecode/mkp/cardinality.h"
+#include "gecode/mkp/count_search.h"
+#include "gecode/mkp/heuristic.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/lns.h"
+#include "gecode/mkp/surrogate.h"
+#include "gecode/mkp/threshold_point.h"
 
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
 #include "bench/mip/cbc_model.h"

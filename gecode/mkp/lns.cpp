@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "gecode/mkp/lns.h"
+
 #include "gecode/gecode.h"
-#include "gecode/cardinality.h"
-#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp/node_stop.h"
 
 namespace twinsieve {
 

@@ -1,7 +1,7 @@
 // surrogate.cpp - the LP relaxation of a multidimensional knapsack solved
 // with CLP, its duals turned into non-negative integer multipliers, the
 // surrogate row they give, and the exact single-row Dantzig bound.
-#include "gecode/surrogate.h"
+#include "gecode/mkp/surrogate.h"
 
 #include <coin/ClpSimplex.hpp>
 #include <coin/CoinTypes.hpp>
@@ -11,6 +11,8 @@
 #include <memory>
 #include <numeric>
 #include <vector>
+
+#include "gecode/mkp/exact.h"
 
 namespace twinsieve {
 
@@ -52,12 +54,6 @@ void columns(long long n, long long m, const long long* w, std::vector<CoinBigIn
         value.push_back((double)w[i * n + j]);
       }
   }
-}
-
-long long floorDiv(long long a, long long b) {  // b > 0
-  long long q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
 }
 
 // sum_j |w_ij| per row, capped just above the magnitude limit.

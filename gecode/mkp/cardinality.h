@@ -11,7 +11,7 @@
 #include <climits>
 #include <vector>
 
-#include "gecode/surrogate.h"
+#include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
 

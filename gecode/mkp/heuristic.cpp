@@ -1,7 +1,7 @@
 // mkp_heuristic.cpp - greedy and local search for a first multidimensional
 // knapsack solution; see mkp_heuristic.h. Integers throughout: a point is
 // returned only when every row holds exactly.
-#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp/heuristic.h"
 
 #include <algorithm>
 #include <vector>

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "gecode/mkp_search.h"
-#include "gecode/surrogate.h"
+#include "gecode/mkp/node_lp.h"
+
+#include "gecode/mkp/exact.h"
+#include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
 
@@ -51,12 +53,6 @@ std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const Su
     return l != r ? l > r : x < y;
   });
   return row;
-}
-
-__int128 floorDiv(__int128 a, __int128 b) {  // b > 0
-  __int128 q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
 }
 
 // One free item of the held row seen from the Lagrangian's sign pattern:

@@ -2,14 +2,16 @@
 // multidimensional knapsack in the search: its propagator (pruning counts by
 // their exact bounds, the per-count surrogate row once K is fixed) and its
 // brancher (most promising count first).
-#include "gecode/mkp_search.h"
+#include "gecode/mkp/cardinality_search.h"
 
 #include <climits>
 #include <memory>
 #include <vector>
 
 #include "gecode/gecode.h"
-#include "gecode/item_order.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/node_lp.h"
+#include "gecode/mkp/refresh.h"
 
 namespace twinsieve {
 

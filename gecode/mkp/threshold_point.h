@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp/heuristic.h"
 
 namespace twinsieve {
 

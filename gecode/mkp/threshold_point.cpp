@@ -1,7 +1,7 @@
 // threshold_point.cpp - a point of a multidimensional knapsack at or above a
 // threshold of its profit, for a satisfaction model's root solution; see
 // threshold_point.h.
-#include "gecode/threshold_point.h"
+#include "gecode/mkp/threshold_point.h"
 
 #include <gecode/int.hh>
 #include <gecode/search.hh>
@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "gecode/cardinality.h"
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
+#include "gecode/mkp/cardinality.h"
+#include "gecode/mkp/item_order.h"
 
 namespace twinsieve {
 

@@ -1,21 +1,17 @@
 // cardinality.cpp - the range of item counts an improving solution can have
 // (two LPs turned into exact single-row bounds on sum x) and the surrogate
 // row and exact profit bound per count; see cardinality.h.
-#include "gecode/cardinality.h"
+#include "gecode/mkp/cardinality.h"
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
+#include "gecode/mkp/exact.h"
+
 namespace twinsieve {
 
 namespace {
-
-long long floorDiv128(__int128 num, __int128 den) {  // den > 0, result within long long
-  __int128 q = num / den;
-  if (num % den != 0 && num < 0) --q;
-  return static_cast<long long>(q);
-}
 
 // The exact Dantzig bound of `row` (the box alone when the row is trivial),
 // rounded down; false when no point of the box meets the row.
@@ -32,7 +28,7 @@ bool rowBound(long long n, const long long* p, const SurrogateRow& row, const lo
   }
   __int128 num = 0, den = 1;
   if (!dantzigBound(n, p, a, c, lo, hi, num, den)) return false;
-  bound = floorDiv128(num, den);
+  bound = static_cast<long long>(floorDiv(num, den));  // within long long: a row's bound
   return true;
 }
 

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "gecode/gecode.h"
-#include "gecode/item_order.h"
-#include "gecode/mkp_heuristic.h"
-#include "gecode/mkp_search.h"
-#include "gecode/surrogate.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/cardinality_search.h"
+#include "gecode/mkp/count_search.h"
+#include "gecode/mkp/heuristic.h"
+#include "gecode/mkp/lns.h"
+#include "gecode/mkp/node_lp.h"
+#include "gecode/mkp/refresh.h"
+#include "gecode/mkp/surrogate.h"
 #include "twinsieve/twinsieve.h"
 
 namespace twinsieve {
@@ -30,85 +34,6 @@ static_assert(surrogateMagnitudeLimit <= Twinsieve::sumLimit,
               "surrogate rows within the numeric contract");
 
 namespace {
-
-// Solves the LP again on the box of a node once `step` more variables are
-// assigned than at the last row, and posts the row its duals give; any
-// non-negative multipliers give a row implied by the rows, so the new row is
-// valid everywhere, it is only tuned to this subtree.
-class SurrogateRefresh : public Propagator {
-  ViewArray<Int::BoolView> x;
-  Int::IntView profit;  // handed to the rows it posts, not subscribed
-  SharedArray<long long> data;  // p (n), then w (m * n), then b (m)
-  int m, nextAt, step, left;
-  std::vector<unsigned char> basis;  // the LP's optimal basis at the last row on this path
-
- public:
-  SurrogateRefresh(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
-                   const SharedArray<long long>& data0, int m0, int nextAt0, int step0, int left0)
-      : Propagator(home), x(x0), profit(profit0), data(data0), m(m0), nextAt(nextAt0),
-        step(step0), left(left0) {
-    x.subscribe(home, *this, Int::PC_BOOL_VAL);
-    home.notice(*this, AP_DISPOSE);
-  }
-  SurrogateRefresh(Space& home, SurrogateRefresh& o)
-      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), left(o.left),
-        basis(o.basis) {
-    x.update(home, o.x);
-    profit.update(home, o.profit);
-  }
-  Propagator* copy(Space& home) override { return new (home) SurrogateRefresh(home, *this); }
-  // An LP solve costs more than all the rows' propagators together: the most
-  // expensive class makes it run once they are at their fixpoint, on the box
-  // they have narrowed and only on nodes they have not failed.
-  PropCost cost(const Space&, const ModEventDelta&) const override {
-    return PropCost::crazy(PropCost::HI, x.size());
-  }
-  void reschedule(Space& home) override { x.reschedule(home, *this, Int::PC_BOOL_VAL); }
-  size_t dispose(Space& home) override {
-    x.cancel(home, *this, Int::PC_BOOL_VAL);
-    home.ignore(*this, AP_DISPOSE);
-    data.~SharedArray<long long>();
-    basis.~vector<unsigned char>();
-    (void)Propagator::dispose(home);
-    return sizeof(*this);
-  }
-  ExecStatus propagate(Space& home, const ModEventDelta&) override {
-    const int n = x.size();
-    int assigned = 0;
-    for (int j = 0; j < n; ++j) assigned += x[j].assigned();
-    if (assigned < nextAt) return ES_FIX;
-    if (assigned == n) return home.ES_SUBSUMED(*this);
-    Region region;
-    long long* lo = region.alloc<long long>(n);
-    long long* hi = region.alloc<long long>(n);
-    for (int j = 0; j < n; ++j) {
-      lo[j] = x[j].min();
-      hi[j] = x[j].max();
-    }
-    const long long* p = &data[0];
-    const SurrogateRow s = surrogateRowWarm(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
-                                            lo, hi, basis);
-    if (s.infeasible) return ES_FAILED;
-    // A row whose bound on this node does not go below profit.max, which the
-    // rows posted so far have brought to their bounds, would only add work.
-    __int128 num = 0, den = 1;
-    const bool tighter =
-        !s.trivial && (!dantzigBound(n, p, s.weight.data(), s.capacity, lo, hi, num, den) ||
-                       num < static_cast<__int128>(profit.max()) * den);
-    if (tighter) {
-      BoolVarArgs xa(n);
-      for (int j = 0; j < n; ++j) xa[j] = BoolVar(x[j]);
-      // home(*this): the row joins this propagator's group, as if the
-      // caller had posted it there.
-      knapsackRelaxation(home(*this), s.weight, std::vector<long long>(p, p + n), xa, s.capacity,
-                         IntVar(profit));
-      if (home.failed()) return ES_FAILED;
-    }
-    if (--left == 0) return home.ES_SUBSUMED(*this);
-    nextAt = assigned + step;
-    return ES_FIX;
-  }
-};
 
 // How many counts of items, most promising first, the first solution's
 // greedy starts from besides its own.
@@ -284,16 +209,16 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
                options.nodeExactSize);
 }
 
-void postSurrogateRefresh(Home home, const BoolVarArgs& x, IntVar profit,
-                          const std::vector<long long>& p, const std::vector<long long>& w,
-                          const std::vector<long long>& b, int step, int count) {
-  const long long m = static_cast<long long>(b.size());
-  const SharedArray<long long> data = problemData(p, w, b);
-  int assigned = 0;
-  for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
-  ViewArray<Int::BoolView> xv(home, x);
-  (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), data, static_cast<int>(m),
-                                    assigned + step, step, count);
+std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+                                    const Gecode::IntArgs& b) {
+  const long long n = p.size(), m = b.size();
+  if (static_cast<long long>(w.size()) != m * n)
+    throw Gecode::Int::ArgumentSizeMismatch("twinsieve::multiknapsackOrder");
+  for (const Gecode::IntArgs* a : {&p, &w, &b})
+    for (int v : *a) Gecode::Int::Limits::check(v, "twinsieve::multiknapsackOrder");
+  const std::vector<long long> pl(p.begin(), p.end()), wl(w.begin(), w.end()), bl(b.begin(), b.end());
+  const std::vector<long long> lo(n, 0), hi(n, 1);
+  return surrogateOrder(n, m, pl.data(), wl.data(), bl.data(), lo.data(), hi.data());
 }
 
 }  // namespace twinsieve

@@ -11,10 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "gecode/cardinality.h"
+#include "gecode/mkp/count_search.h"
+
 #include "gecode/gecode.h"
-#include "gecode/item_order.h"
-#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/node_stop.h"
 
 namespace twinsieve {
 
