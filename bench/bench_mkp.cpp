@@ -335,12 +335,10 @@ int main(int argc, char** argv) {
     const Case& c = cases[k];
     const mknap::Problem& pr = c.pr;
     std::vector<long long> lo(pr.n, 0), hi(pr.n, 1);
-    const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
-        pr.n, pr.m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
+    const twinsieve::SurrogateRow s = twinsieve::surrogateRow(twinsieve::Mkp(pr.profit, pr.weight, pr.capacity), twinsieve::Box{lo, hi});
     __int128 num = 0, den = 1;
     double gap = 0;
-    if (!s.trivial && twinsieve::dantzigBound(pr.n, pr.profit.data(), s.weight.data(), s.capacity,
-                                              lo.data(), hi.data(), num, den))
+    if (!s.trivial && twinsieve::dantzigBound(pr.profit, s.weight, s.capacity, twinsieve::Box{lo, hi}, num, den))
       gap = (static_cast<double>(num) / static_cast<double>(den) - s.lpValue) / std::max(1.0, s.lpValue);
     const std::vector<int> order = branchingOrder(pr);
     Outcome o[variantCount];

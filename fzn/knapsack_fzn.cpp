@@ -441,10 +441,9 @@ std::vector<int> branchingOrder(const BoolVarArgs& x, const std::vector<long lon
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
   const long long m = static_cast<long long>(w.size());
   if (m > 1) {
-    std::vector<long long> flat, lo(n), hi(n);
+    std::vector<long long> flat;
     for (const std::vector<long long>& row : w) flat.insert(flat.end(), row.begin(), row.end());
-    for (long long j = 0; j < n; ++j) lo[j] = x[static_cast<int>(j)].min(), hi[j] = x[static_cast<int>(j)].max();
-    return surrogateOrder(n, m, p.data(), flat.data(), capacity.data(), lo.data(), hi.data());
+    return surrogateOrder(Mkp(p, flat, capacity), Box::of(x));
   }
 #else
   (void)x, (void)capacity;
@@ -508,12 +507,10 @@ void postThresholdRoot(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
   if (!rootEnabled || fg.method() != FlatZincSpace::SAT || counts.root[0] != '\0' || fg.failed())
     return;
   const auto start = std::chrono::steady_clock::now();
-  const long long n = x.size(), m = static_cast<long long>(rows.size());
-  std::vector<long long> w, lo(n), hi(n);
+  const long long n = x.size();
+  std::vector<long long> w;
   for (const std::vector<long long>& r : rows) w.insert(w.end(), r.begin(), r.end());
-  for (long long j = 0; j < n; ++j) lo[j] = x[static_cast<int>(j)].min(), hi[j] = x[static_cast<int>(j)].max();
-  const MkpPoint point = thresholdPoint(n, m, p.data(), w.data(), rhs.data(), lo.data(), hi.data(),
-                                       profitVar.min(), profitVar.max(),
+  const MkpPoint point = thresholdPoint(Mkp(p, w, rhs), Box::of(x), profitVar.min(), profitVar.max(),
                                        std::max<unsigned long>(
                                            thresholdPointLeastNodes,
                                            static_cast<unsigned long>(

@@ -15,69 +15,43 @@ namespace {
 
 // The exact Dantzig bound of `row` (the box alone when the row is trivial),
 // rounded down; false when no point of the box meets the row.
-bool rowBound(long long n, const long long* p, const SurrogateRow& row, const long long* lo,
-              const long long* hi, long long& bound) {
+bool rowBound(const std::vector<long long>& p, const SurrogateRow& row, const Box& box,
+              long long& bound) {
   if (row.infeasible) return false;
-  std::vector<long long> zero;
-  const long long* a = row.weight.data();
-  long long c = row.capacity;
-  if (row.trivial) {
-    zero.assign(n, 0);
-    a = zero.data();
-    c = 0;
-  }
   __int128 num = 0, den = 1;
-  if (!dantzigBound(n, p, a, c, lo, hi, num, den)) return false;
+  const bool met = row.trivial
+                       ? dantzigBound(p, std::vector<long long>(p.size(), 0), 0, box, num, den)
+                       : dantzigBound(p, row.weight, row.capacity, box, num, den);
+  if (!met) return false;
   bound = static_cast<long long>(floorDiv(num, den));  // within long long: a row's bound
   return true;
 }
 
-// The rows W x <= b followed by `extra` more rows of n weights each.
-void appendRows(long long n, long long m, const long long* w, const long long* b,
-                const std::vector<std::vector<long long>>& extra, const std::vector<long long>& cap,
-                std::vector<long long>& ww, std::vector<long long>& bb) {
-  ww.assign(w, w + m * n);
-  bb.assign(b, b + m);
-  for (std::size_t r = 0; r < extra.size(); ++r) {
-    ww.insert(ww.end(), extra[r].begin(), extra[r].end());
-    bb.push_back(cap[r]);
-  }
-}
-
 }  // namespace
 
-SurrogateRow cardinalityRow(long long n, long long m, const long long* p, const long long* w,
-                            const long long* b, const long long* lo, const long long* hi,
-                            long long k) {
+SurrogateRow cardinalityRow(const Mkp& problem, const Box& box, long long k) {
   // sum x = k as sum x <= k and -sum x <= -k: their two multipliers fold into
   // one of either sign.
-  std::vector<long long> ww, bb;
-  appendRows(n, m, w, b, {std::vector<long long>(n, 1), std::vector<long long>(n, -1)}, {k, -k}, ww,
-             bb);
-  return surrogateRow(n, m + 2, p, ww.data(), bb.data(), lo, hi);
+  return surrogateRow(problem.withCount(k), box);
 }
 
-bool cardinalityLimit(long long n, long long m, const long long* p, const long long* w,
-                      const long long* b, const long long* lo, const long long* hi, bool hasFloor,
-                      long long floor, bool most, long long& limit) {
-  std::vector<long long> ww, bb;
-  std::vector<std::vector<long long>> extra;
-  std::vector<long long> cap;
+bool cardinalityLimit(const Mkp& problem, const Box& box, bool hasFloor, long long floor, bool most,
+                      long long& limit) {
+  const long long n = problem.n;
+  Mkp rows = problem;
   if (hasFloor) {  // p x >= floor as -p x <= -floor
-    extra.emplace_back(n);
-    for (long long j = 0; j < n; ++j) extra.back()[j] = -p[j];
-    cap.push_back(-floor);
+    std::vector<long long> minus(static_cast<std::size_t>(n));
+    for (long long j = 0; j < n; ++j) minus[j] = -problem.p[j];
+    rows = problem.withRow(minus, -floor);
   }
-  appendRows(n, m, w, b, extra, cap, ww, bb);
-  const std::vector<long long> objective(n, most ? 1 : -1);
-  const SurrogateRow row = surrogateRow(n, static_cast<long long>(bb.size()), objective.data(),
-                                        ww.data(), bb.data(), lo, hi);
-  return rowBound(n, objective.data(), row, lo, hi, limit);
+  const Mkp counting = rows.withProfit(std::vector<long long>(static_cast<std::size_t>(n), most ? 1 : -1));
+  return rowBound(counting.p, surrogateRow(counting, box), box, limit);
 }
 
-CardinalityPlan cardinalityPlan(long long n, long long m, const long long* p, const long long* w,
-                                const long long* b, const long long* lo, const long long* hi,
+CardinalityPlan cardinalityPlan(const Mkp& problem, const Box& box,
                                 bool hasIncumbent, long long incumbent) {
+  const long long n = problem.n;
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
   CardinalityPlan plan;
   plan.bound.assign(n + 1, LLONG_MIN);
   plan.rows.assign(n + 1, SurrogateRow());
@@ -86,8 +60,8 @@ CardinalityPlan cardinalityPlan(long long n, long long m, const long long* p, co
   long long most = 0, least = 0;
   const bool any =
       (!hasIncumbent || incumbent < LLONG_MAX) &&
-      cardinalityLimit(n, m, p, w, b, lo, hi, hasIncumbent, incumbent + hasIncumbent, true, most) &&
-      cardinalityLimit(n, m, p, w, b, lo, hi, hasIncumbent, incumbent + hasIncumbent, false, least);
+      cardinalityLimit(problem, box, hasIncumbent, incumbent + hasIncumbent, true, most) &&
+      cardinalityLimit(problem, box, hasIncumbent, incumbent + hasIncumbent, false, least);
   plan.kMin = any ? std::max(fixedIn, -least) : 1;
   plan.kMax = any ? std::min(freeMost, most) : 0;
   for (long long k = 0; k <= n; ++k) {
@@ -95,9 +69,9 @@ CardinalityPlan cardinalityPlan(long long n, long long m, const long long* p, co
       if (k >= fixedIn && k <= freeMost) plan.bound[k] = outside;
       continue;
     }
-    plan.rows[k] = cardinalityRow(n, m, p, w, b, lo, hi, k);
+    plan.rows[k] = cardinalityRow(problem, box, k);
     long long bound = 0;
-    if (!rowBound(n, p, plan.rows[k], lo, hi, bound)) continue;  // proven: no point with sum x = k
+    if (!rowBound(problem.p, plan.rows[k], box, bound)) continue;  // proven: no point with sum x = k
     plan.bound[k] = bound;
     if (!hasIncumbent || bound > incumbent) plan.order.push_back(static_cast<int>(k));
   }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <vector>
 
+#include "gecode/mkp/problem.h"
 #include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
@@ -18,15 +19,13 @@ namespace twinsieve {
 // The surrogate row of max p x s.t. W x <= b, sum x = k, lo <= x <= hi. Its
 // `infeasible` is an exact proof that no point of the box meets the rows with
 // sum x = k.
-SurrogateRow cardinalityRow(long long n, long long m, const long long* p, const long long* w,
-                            const long long* b, const long long* lo, const long long* hi,
+SurrogateRow cardinalityRow(const Mkp& problem, const Box& box,
                             long long k);
 
 // An exact integer upper bound on sum x (most = true) or on -sum x (false)
 // over the points of the box that meet the rows and, with `hasFloor`, reach
 // p x >= floor. False when such points are proven not to exist.
-bool cardinalityLimit(long long n, long long m, const long long* p, const long long* w,
-                      const long long* b, const long long* lo, const long long* hi, bool hasFloor,
+bool cardinalityLimit(const Mkp& problem, const Box& box, bool hasFloor,
                       long long floor, bool most, long long& limit);
 
 // What the search on the cardinality needs, built once for a box.
@@ -46,8 +45,7 @@ struct CardinalityPlan {
 
 // With `hasIncumbent`, only points with p x > incumbent count as improving:
 // for k outside kMin..kMax bound[k] is then at most the incumbent.
-CardinalityPlan cardinalityPlan(long long n, long long m, const long long* p, const long long* w,
-                                const long long* b, const long long* lo, const long long* hi,
+CardinalityPlan cardinalityPlan(const Mkp& problem, const Box& box,
                                 bool hasIncumbent, long long incumbent);
 
 }  // namespace twinsieve

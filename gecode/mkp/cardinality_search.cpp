@@ -21,7 +21,7 @@ namespace {
 
 struct Shared {
   CardinalityPlan plan;
-  std::vector<long long> p, w, b;  // w, b: the rows, then sum x <= k and -sum x <= -k with k = 0
+  std::shared_ptr<const Mkp> problem;
 };
 
 class CardinalityPropagator : public Propagator {
@@ -84,20 +84,18 @@ class CardinalityPropagator : public Propagator {
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
       // home(*this): what this propagator posts joins its group.
-      knapsackRelaxation(home(*this), row.weight, shared->p, xa, row.capacity, IntVar(profit));
+      knapsackRelaxation(home(*this), row.weight, shared->problem->p, xa, row.capacity, IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }
     if (shared->plan.refreshStep > 0 || shared->plan.nodeLpStep > 0) {
-      std::vector<long long> b = shared->b;
-      b[b.size() - 2] = k.val();
-      b[b.size() - 1] = -k.val();
+      const auto counted = std::make_shared<const Mkp>(shared->problem->withCount(k.val()));
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
       if (shared->plan.refreshStep > 0)
-        postSurrogateRefresh(home(*this), xa, IntVar(profit), shared->p, shared->w, b,
-                             shared->plan.refreshStep, shared->plan.refreshCount);
+        postSurrogateRefresh(home(*this), xa, IntVar(profit), counted, shared->plan.refreshStep,
+                             shared->plan.refreshCount);
       if (shared->plan.nodeLpStep > 0 && !home.failed())
-        postNodeLp(home(*this), xa, IntVar(profit), shared->p, shared->w, b, shared->plan.nodeLpStep,
+        postNodeLp(home(*this), xa, IntVar(profit), counted, shared->plan.nodeLpStep,
                    shared->plan.nodeExactBudget, shared->plan.nodeExactSize);
       if (home.failed()) return ES_FAILED;
     }
@@ -175,22 +173,17 @@ class ItemBrancher : public Brancher {
 
 }  // namespace
 
-void postCardinality(Home home, const BoolVarArgs& x, IntVar profit, const std::vector<long long>& p,
-                     const std::vector<long long>& w, const std::vector<long long>& b,
-                     CardinalityPlan plan, const std::vector<int>* rootOrder) {
+void postCardinality(Home home, const BoolVarArgs& x, IntVar profit,
+                     std::shared_ptr<const Mkp> problem, CardinalityPlan plan,
+                     const std::vector<int>* rootOrder) {
   const int n = x.size();
   IntVar k(home, 0, n);
   linear(home, x, IRT_EQ, k);
   if (home.failed()) return;
   auto shared = std::make_shared<Shared>();
   shared->plan = std::move(plan);
-  shared->p = p;
-  shared->w = w;
-  shared->w.insert(shared->w.end(), static_cast<std::size_t>(n), 1);
-  shared->w.insert(shared->w.end(), static_cast<std::size_t>(n), -1);
-  shared->b = b;
-  shared->b.push_back(0);
-  shared->b.push_back(0);
+  shared->problem = std::move(problem);
+  const std::vector<long long>& p = shared->problem->p;
   ViewArray<Int::BoolView> xv(home, x);
   (void)new (home) CardinalityPropagator(home, xv, Int::IntView(k), Int::IntView(profit), shared);
   if (home.failed()) return;

@@ -6,6 +6,7 @@
 
 #include <gecode/int.hh>
 
+#include <memory>
 #include <vector>
 
 #include "gecode/mkp/cardinality.h"
@@ -17,12 +18,11 @@ namespace twinsieve {
 // posts the relaxation propagator on plan.rows[k] and, with
 // plan.refreshStep > 0, a refresh of the LP with sum x = k (with
 // plan.nodeLpStep > 0, that LP held by postNodeLp's propagator); and a brancher
-// on K that tries plan.order first. p, w, b: the problem (as multiknapsack).
+// on K that tries plan.order first.
 // With rootOrder, a brancher on the items too, after K: by reduced cost on
 // the row of K's count, by rootOrder while K is free.
 void postCardinality(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
-                     const std::vector<long long>& p, const std::vector<long long>& w,
-                     const std::vector<long long>& b, CardinalityPlan plan,
+                     std::shared_ptr<const Mkp> problem, CardinalityPlan plan,
                      const std::vector<int>* rootOrder);
 
 }  // namespace twinsieve

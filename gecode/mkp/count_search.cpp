@@ -142,10 +142,12 @@ struct Run {
 
 }  // namespace
 
-long long searchCounts(long long n, long long m, const long long* p, const long long* w,
-                       const long long* b, const long long* lo, const long long* hi,
+long long searchCounts(const Mkp& problem, const Box& box,
                        MkpPoint& point, CardinalityPlan& plan, int counts, unsigned long nodes,
                        int nodeLpStep, const std::function<bool()>& halt) {
+  const long long n = problem.n, m = problem.m;
+  const long long *p = problem.p.data(), *w = problem.w.data(), *b = problem.b.data();
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
   if (!point.found || n == 0 || m == 0 || counts <= 0 || nodes == 0) return 0;
   long long most = 0;
   for (long long j = 0; j < n; ++j) most += std::max(0LL, p[j]);
@@ -202,10 +204,12 @@ long long searchCounts(long long n, long long m, const long long* p, const long 
   return static_cast<long long>(spent);
 }
 
-long long discrepancySearch(long long n, long long m, const long long* p, const long long* w,
-                            const long long* b, const long long* lo, const long long* hi,
+long long discrepancySearch(const Mkp& problem, const Box& box,
                             const std::vector<int>& order, MkpPoint& point, int discrepancies,
                             unsigned long nodes, const std::function<bool()>& halt) {
+  const long long n = problem.n, m = problem.m;
+  const long long *p = problem.p.data(), *w = problem.w.data(), *b = problem.b.data();
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
   if (!point.found || n == 0 || m == 0 || discrepancies < 0 || nodes == 0) return 0;
   long long most = 0;
   for (long long j = 0; j < n; ++j) most += std::max(0LL, p[j]);

@@ -21,8 +21,7 @@ namespace twinsieve {
 // only to a better one. A search that ends proves every point with that
 // count at most point.value: plan->bound[k] is lowered to it (exact). Data
 // within Gecode's int. Returns the nodes explored.
-long long searchCounts(long long n, long long m, const long long* p, const long long* w,
-                       const long long* b, const long long* lo, const long long* hi,
+long long searchCounts(const Mkp& problem, const Box& box,
                        MkpPoint& point, CardinalityPlan& plan, int counts,
                        unsigned long nodes, int nodeLpStep, const std::function<bool()>& halt = {});
 
@@ -32,8 +31,7 @@ long long searchCounts(long long n, long long m, const long long* p, const long 
 // count the items in `order`, 1 first, with at most d second alternatives
 // along a path; `nodes` in all. point changes only to a better one; proves
 // nothing. Data within Gecode's int. Returns the nodes explored.
-long long discrepancySearch(long long n, long long m, const long long* p, const long long* w,
-                            const long long* b, const long long* lo, const long long* hi,
+long long discrepancySearch(const Mkp& problem, const Box& box,
                             const std::vector<int>& order, MkpPoint& point, int discrepancies,
                             unsigned long nodes, const std::function<bool()>& halt = {});
 

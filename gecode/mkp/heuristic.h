@@ -8,6 +8,8 @@
 #include <climits>
 #include <vector>
 
+#include "gecode/mkp/problem.h"
+
 namespace twinsieve {
 
 struct MkpPoint {
@@ -21,14 +23,12 @@ struct MkpPoint {
 // (multiknapsackOrder). Returns found = false when the greedy cannot reach
 // a feasible point (not a proof of infeasibility). With `most`, the point
 // holds at most that many items.
-MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long long* w,
-                      const long long* b, const long long* lo, const long long* hi,
+MkpPoint mkpHeuristic(const Mkp& problem, const Box& box,
                       const std::vector<int>& order, long long most = LLONG_MAX);
 
 // The greedy's local search from a feasible point, with one more move (two
 // items out, refill without them); point changes only to a better one.
-void mkpPolish(long long n, long long m, const long long* p, const long long* w, const long long* b,
-               const long long* lo, const long long* hi, const std::vector<int>& order,
+void mkpPolish(const Mkp& problem, const Box& box, const std::vector<int>& order,
                MkpPoint& point);
 
 }  // namespace twinsieve

@@ -41,11 +41,10 @@ std::vector<int> certaintyOrder(long long n, const long long* p, const Surrogate
   return order;
 }
 
-std::vector<int> surrogateOrder(long long n, long long m, const long long* p, const long long* w,
-                                const long long* b, const long long* lo, const long long* hi) {
-  const SurrogateRow s = surrogateRow(n, m, p, w, b, lo, hi);
-  const std::vector<long long> a = s.trivial ? std::vector<long long>(n, 0) : s.weight;
-  return efficiencyOrder(n, p, a.data());
+std::vector<int> surrogateOrder(const Mkp& problem, const Box& box) {
+  const SurrogateRow s = surrogateRow(problem, box);
+  const std::vector<long long> a = s.trivial ? std::vector<long long>(problem.p.size(), 0) : s.weight;
+  return efficiencyOrder(problem.n, problem.p.data(), a.data());
 }
 
 

@@ -7,14 +7,14 @@
 
 #include <vector>
 
+#include "gecode/mkp/problem.h"
 #include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
 
 // Items by efficiency (efficiencyOrder, item_order.h) on the surrogate row
 // of the LP on the box lo..hi (all zero when no row binds).
-std::vector<int> surrogateOrder(long long n, long long m, const long long* p, const long long* w,
-                                const long long* b, const long long* lo, const long long* hi);
+std::vector<int> surrogateOrder(const Mkp& problem, const Box& box);
 
 // By decreasing reduced cost p_j - a_j * divisor / scale of the LP whose
 // duals gave `row` (a row with a cardinality multiplier folded in prices

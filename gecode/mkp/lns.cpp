@@ -62,11 +62,13 @@ std::uint64_t splitmix(std::uint64_t& s) {
 
 }  // namespace
 
-long long improveByLns(long long n, long long m, const long long* p, const long long* w,
-                       const long long* b, const long long* lo, const long long* hi,
+long long improveByLns(const Mkp& problem, const Box& box,
                        const std::vector<int>& order, MkpPoint& point, int rounds, int free,
                        unsigned long nodes, const CardinalityPlan* plan,
                        const std::function<bool()>& halt) {
+  const long long n = problem.n, m = problem.m;
+  const long long *p = problem.p.data(), *w = problem.w.data(), *b = problem.b.data();
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
   long long explored = 0;
   if (!point.found || n == 0 || m == 0) return explored;
   std::vector<int> freeItems;

@@ -18,8 +18,7 @@ namespace twinsieve {
 // with that count's row. Data within
 // Gecode's int, as multiknapsack takes them. Returns the nodes its searches
 // explored.
-long long improveByLns(long long n, long long m, const long long* p, const long long* w,
-                       const long long* b, const long long* lo, const long long* hi,
+long long improveByLns(const Mkp& problem, const Box& box,
                        const std::vector<int>& order, MkpPoint& point, int rounds, int free,
                        unsigned long nodes, const CardinalityPlan* plan = nullptr,
                        const std::function<bool()>& halt = {});

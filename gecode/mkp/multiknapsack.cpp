@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "gecode/gecode.h"
@@ -41,20 +42,16 @@ constexpr std::size_t kFirstSolutionCounts = 4;
 
 // The first solution's and the cardinality's branchers, in that order,
 // ahead of every brancher the caller posts after multiknapsack.
-void postSearch(Home home, const std::vector<long long>& p, const std::vector<long long>& w,
-                const std::vector<long long>& b, const BoolVarArgs& x, IntVar profit,
-                const MultiknapsackOptions& options) {
-  const long long n = x.size(), m = static_cast<long long>(b.size());
-  std::vector<long long> lo(n), hi(n);
-  for (long long j = 0; j < n; ++j) {
-    lo[j] = x[j].min();
-    hi[j] = x[j].max();
-  }
-  const std::vector<int> order = surrogateOrder(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data());
-  MkpPoint first = mkpHeuristic(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order);
+void postSearch(Home home, const std::shared_ptr<const Mkp>& shared, const BoolVarArgs& x,
+                IntVar profit, const MultiknapsackOptions& options) {
+  const Mkp& problem = *shared;
+  const long long n = problem.n;
+  const Box box = Box::of(x);
+  const std::vector<int> order = surrogateOrder(problem, box);
+  MkpPoint first = mkpHeuristic(problem, box, order);
   // Only points above max(the first solution, profit.min - 1) are improving.
   auto plan = [&](long long value) {
-    return cardinalityPlan(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), true,
+    return cardinalityPlan(problem, box, true,
                            std::max(static_cast<long long>(profit.min()) - 1, value));
   };
   const long long none = LLONG_MIN / 2;
@@ -77,18 +74,15 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
     for (std::size_t t = 0; t < std::min<std::size_t>(starts.order.size(), kFirstSolutionCounts); ++t) {
       const int k = starts.order[t];
       if (starts.rows[k].trivial) continue;
-      MkpPoint point = mkpHeuristic(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(),
-                                    reducedCostOrder(n, p.data(), starts.rows[k]), k);
+      MkpPoint point =
+          mkpHeuristic(problem, box, reducedCostOrder(n, problem.p.data(), starts.rows[k]), k);
       if (point.found && point.value > first.value) first = std::move(point);
     }
-    const auto polish = [&] {
-      mkpPolish(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first);
-    };
+    const auto polish = [&] { mkpPolish(problem, box, order, first); };
     polish();
     const long long before = first.value;
     const long long lnsNodes =
-        improveByLns(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order, first,
-                     options.lnsRounds, options.lnsFree, static_cast<unsigned long>(options.lnsNodes),
+        improveByLns(problem, box, order, first, options.lnsRounds, options.lnsFree, static_cast<unsigned long>(options.lnsNodes),
                      options.cardinality ? &counts : nullptr, options.halt);
     if (first.value > before) polish();
     if (options.cardinality && first.value > greedy) counts = plan(first.value);
@@ -106,15 +100,13 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
     if (options.ldsDiscrepancies >= 0 && options.ldsNodes > 0 && n >= options.ldsMinItems &&
         n <= options.ldsMaxItems) {
       const long long searched = first.value;
-      countNodes += discrepancySearch(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), order,
-                                      first, options.ldsDiscrepancies,
+      countNodes += discrepancySearch(problem, box, order, first, options.ldsDiscrepancies,
                                       static_cast<unsigned long>(options.ldsNodes), options.halt);
       adopt(searched);
     }
     if (options.cardinality && options.countSearches > 0 && options.countNodes > 0) {
       const long long searched = first.value;
-      countNodes += searchCounts(n, m, p.data(), w.data(), b.data(), lo.data(), hi.data(), first,
-                                 counts, options.countSearches,
+      countNodes += searchCounts(problem, box, first, counts, options.countSearches,
                                  static_cast<unsigned long>(options.countNodes), options.nodeLpStep,
                                  options.halt);
       adopt(searched);
@@ -129,7 +121,7 @@ void postSearch(Home home, const std::vector<long long>& p, const std::vector<lo
   counts.nodeLpStep = options.nodeLpStep;
   counts.nodeExactBudget = options.nodeExactBudget;
   counts.nodeExactSize = options.nodeExactSize;
-  postCardinality(home, x, profit, p, w, b, std::move(counts),
+  postCardinality(home, x, profit, shared, std::move(counts),
                   options.itemBranching ? &order : nullptr);
 }
 
@@ -160,8 +152,10 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   GECODE_POST;
 
   if (options.sums) linear(home, p, x, IRT_EQ, profit, ipl);
-  std::vector<long long> pl(p.begin(), p.end());
-  std::vector<long long> wl(w.begin(), w.end()), bl(b.begin(), b.end());
+  const auto problem = std::make_shared<const Mkp>(std::vector<long long>(p.begin(), p.end()),
+                                                   std::vector<long long>(w.begin(), w.end()),
+                                                   std::vector<long long>(b.begin(), b.end()));
+  const std::vector<long long>&pl = problem->p, &wl = problem->w;
   for (long long i = 0; i < m; ++i) {
     IntArgs row(static_cast<int>(n));
     long long most = 0;  // the row's largest activity: at most b[i] means it never binds
@@ -176,19 +170,14 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   }
   if (home.failed()) return;
   if (m > 0 && (options.cardinality || options.firstSolution)) {
-    postSearch(home, pl, wl, bl, x, profit, options);
+    postSearch(home, problem, x, profit, options);
     if (home.failed()) return;
   }
   if (!options.surrogate || m == 0) return;
 
   // The box as it stands: variables assigned before posting enter the LP as
   // fixed, so the duals fit the problem that is left.
-  std::vector<long long> lo(n), hi(n);
-  for (long long j = 0; j < n; ++j) {
-    lo[j] = x[j].min();
-    hi[j] = x[j].max();
-  }
-  const SurrogateRow s = surrogateRow(n, m, pl.data(), wl.data(), bl.data(), lo.data(), hi.data());
+  const SurrogateRow s = surrogateRow(*problem, Box::of(x));
   if (s.infeasible) {
     home.fail();
     return;
@@ -203,9 +192,9 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   if (!s.trivial && !repeatsARow) knapsackRelaxation(home, s.weight, pl, x, s.capacity, profit);
 
   if (options.refreshStep > 0 && options.refreshCount > 0 && !options.cardinality && !home.failed())
-    postSurrogateRefresh(home, x, profit, pl, wl, bl, options.refreshStep, options.refreshCount);
+    postSurrogateRefresh(home, x, profit, problem, options.refreshStep, options.refreshCount);
   if (options.nodeLpStep > 0 && !options.cardinality && !home.failed())
-    postNodeLp(home, x, profit, pl, wl, bl, options.nodeLpStep, options.nodeExactBudget,
+    postNodeLp(home, x, profit, problem, options.nodeLpStep, options.nodeExactBudget,
                options.nodeExactSize);
 }
 
@@ -216,9 +205,9 @@ std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntA
     throw Gecode::Int::ArgumentSizeMismatch("twinsieve::multiknapsackOrder");
   for (const Gecode::IntArgs* a : {&p, &w, &b})
     for (int v : *a) Gecode::Int::Limits::check(v, "twinsieve::multiknapsackOrder");
-  const std::vector<long long> pl(p.begin(), p.end()), wl(w.begin(), w.end()), bl(b.begin(), b.end());
-  const std::vector<long long> lo(n, 0), hi(n, 1);
-  return surrogateOrder(n, m, pl.data(), wl.data(), bl.data(), lo.data(), hi.data());
+  const Mkp problem(std::vector<long long>(p.begin(), p.end()), std::vector<long long>(w.begin(), w.end()),
+                    std::vector<long long>(b.begin(), b.end()));
+  return surrogateOrder(problem, Box::free(n));
 }
 
 }  // namespace twinsieve

@@ -5,14 +5,11 @@
 
 #include <gecode/int.hh>
 
-#include <vector>
+#include <memory>
+
+#include "gecode/mkp/problem.h"
 
 namespace twinsieve {
-
-// p, then w, then b, as the propagators here hold them.
-Gecode::SharedArray<long long> problemData(const std::vector<long long>& p,
-                                           const std::vector<long long>& w,
-                                           const std::vector<long long>& b);
 
 // Solves the LP of the rows W x <= b on the box of a node each time `step`
 // more items are assigned along a path (and at the first propagation), and
@@ -26,8 +23,7 @@ Gecode::SharedArray<long long> problemData(const std::vector<long long>& p,
 // on nodes whose free items times the rows checked are at most exactSize
 // (0: on every node).
 void postNodeLp(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
-                const std::vector<long long>& p, const std::vector<long long>& w,
-                const std::vector<long long>& b, int step, long long exactBudget = 0,
+                std::shared_ptr<const Mkp> problem, int step, long long exactBudget = 0,
                 long long exactSize = 0);
 
 }  // namespace twinsieve

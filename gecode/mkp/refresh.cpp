@@ -4,10 +4,10 @@
 // refresh.h.
 #include "gecode/mkp/refresh.h"
 
+#include <memory>
 #include <vector>
 
 #include "gecode/gecode.h"
-#include "gecode/mkp/node_lp.h"
 #include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
@@ -23,20 +23,20 @@ namespace {
 class SurrogateRefresh : public Propagator {
   ViewArray<Int::BoolView> x;
   Int::IntView profit;  // handed to the rows it posts, not subscribed
-  SharedArray<long long> data;  // p (n), then w (m * n), then b (m)
-  int m, nextAt, step, left;
+  std::shared_ptr<const Mkp> problem;
+  int nextAt, step, left;
   std::vector<unsigned char> basis;  // the LP's optimal basis at the last row on this path
 
  public:
   SurrogateRefresh(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
-                   const SharedArray<long long>& data0, int m0, int nextAt0, int step0, int left0)
-      : Propagator(home), x(x0), profit(profit0), data(data0), m(m0), nextAt(nextAt0),
+                   std::shared_ptr<const Mkp> problem0, int nextAt0, int step0, int left0)
+      : Propagator(home), x(x0), profit(profit0), problem(std::move(problem0)), nextAt(nextAt0),
         step(step0), left(left0) {
     x.subscribe(home, *this, Int::PC_BOOL_VAL);
     home.notice(*this, AP_DISPOSE);
   }
   SurrogateRefresh(Space& home, SurrogateRefresh& o)
-      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step), left(o.left),
+      : Propagator(home, o), problem(o.problem), nextAt(o.nextAt), step(o.step), left(o.left),
         basis(o.basis) {
     x.update(home, o.x);
     profit.update(home, o.profit);
@@ -52,7 +52,7 @@ class SurrogateRefresh : public Propagator {
   size_t dispose(Space& home) override {
     x.cancel(home, *this, Int::PC_BOOL_VAL);
     home.ignore(*this, AP_DISPOSE);
-    data.~SharedArray<long long>();
+    problem.~shared_ptr<const Mkp>();
     basis.~vector<unsigned char>();
     (void)Propagator::dispose(home);
     return sizeof(*this);
@@ -63,30 +63,28 @@ class SurrogateRefresh : public Propagator {
     for (int j = 0; j < n; ++j) assigned += x[j].assigned();
     if (assigned < nextAt) return ES_FIX;
     if (assigned == n) return home.ES_SUBSUMED(*this);
-    Region region;
-    long long* lo = region.alloc<long long>(n);
-    long long* hi = region.alloc<long long>(n);
+    Box box;
+    box.lo.resize(static_cast<std::size_t>(n));
+    box.hi.resize(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
-      lo[j] = x[j].min();
-      hi[j] = x[j].max();
+      box.lo[j] = x[j].min();
+      box.hi[j] = x[j].max();
     }
-    const long long* p = &data[0];
-    const SurrogateRow s = surrogateRowWarm(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
-                                            lo, hi, basis);
+    const std::vector<long long>& p = problem->p;
+    const SurrogateRow s = surrogateRowWarm(*problem, box, basis);
     if (s.infeasible) return ES_FAILED;
     // A row whose bound on this node does not go below profit.max, which the
     // rows posted so far have brought to their bounds, would only add work.
     __int128 num = 0, den = 1;
     const bool tighter =
-        !s.trivial && (!dantzigBound(n, p, s.weight.data(), s.capacity, lo, hi, num, den) ||
+        !s.trivial && (!dantzigBound(p, s.weight, s.capacity, box, num, den) ||
                        num < static_cast<__int128>(profit.max()) * den);
     if (tighter) {
       BoolVarArgs xa(n);
       for (int j = 0; j < n; ++j) xa[j] = BoolVar(x[j]);
       // home(*this): the row joins this propagator's group, as if the
       // caller had posted it there.
-      knapsackRelaxation(home(*this), s.weight, std::vector<long long>(p, p + n), xa, s.capacity,
-                         IntVar(profit));
+      knapsackRelaxation(home(*this), s.weight, p, xa, s.capacity, IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }
     if (--left == 0) return home.ES_SUBSUMED(*this);
@@ -98,14 +96,11 @@ class SurrogateRefresh : public Propagator {
 }  // namespace
 
 void postSurrogateRefresh(Home home, const BoolVarArgs& x, IntVar profit,
-                          const std::vector<long long>& p, const std::vector<long long>& w,
-                          const std::vector<long long>& b, int step, int count) {
-  const long long m = static_cast<long long>(b.size());
-  const SharedArray<long long> data = problemData(p, w, b);
+                          std::shared_ptr<const Mkp> problem, int step, int count) {
   int assigned = 0;
   for (int j = 0; j < x.size(); ++j) assigned += x[j].assigned();
   ViewArray<Int::BoolView> xv(home, x);
-  (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), data, static_cast<int>(m),
+  (void)new (home) SurrogateRefresh(home, xv, Int::IntView(profit), std::move(problem),
                                     assigned + step, step, count);
 }
 

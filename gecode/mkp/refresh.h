@@ -5,7 +5,9 @@
 
 #include <gecode/int.hh>
 
-#include <vector>
+#include <memory>
+
+#include "gecode/mkp/problem.h"
 
 namespace twinsieve {
 
@@ -13,8 +15,7 @@ namespace twinsieve {
 // `step` more items are assigned, at most `count` times along a path, and
 // posts the relaxation propagator on its surrogate row.
 void postSurrogateRefresh(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
-                          const std::vector<long long>& p, const std::vector<long long>& w,
-                          const std::vector<long long>& b, int step, int count);
+                          std::shared_ptr<const Mkp> problem, int step, int count);
 
 }  // namespace twinsieve
 

@@ -66,13 +66,15 @@ struct Run {
 
 }  // namespace
 
-MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long long* w,
-                        const long long* b, const long long* lo, const long long* hi,
+MkpPoint thresholdPoint(const Mkp& problem, const Box& box,
                         long long least, long long most, unsigned long nodes) {
-  const SurrogateRow row = surrogateRow(n, m, p, w, b, lo, hi);
+  const long long n = problem.n, m = problem.m;
+  const long long *p = problem.p.data(), *w = problem.w.data(), *b = problem.b.data();
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
+  const SurrogateRow row = surrogateRow(problem, box);
   const std::vector<long long> a = row.trivial ? std::vector<long long>(n, 0) : row.weight;
   const std::vector<int> order = efficiencyOrder(n, p, a.data());
-  MkpPoint point = mkpHeuristic(n, m, p, w, b, lo, hi, order);
+  MkpPoint point = mkpHeuristic(problem, box, order);
   if (point.found && point.value >= least && point.value <= most) return point;
   point = MkpPoint();
   if (least > most || least < Int::Limits::min || most > Int::Limits::max) return point;
@@ -131,7 +133,7 @@ MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long
       if (plans.size() > 1) continue;
       // The others only once the first turn of the first found nothing: most
       // small problems never need their LPs.
-      const CardinalityPlan byCount = cardinalityPlan(n, m, p, w, b, lo, hi, true, least - 1);
+      const CardinalityPlan byCount = cardinalityPlan(problem, box, true, least - 1);
       for (std::size_t t = 0; t < byCount.order.size() && t < 3; ++t) {
         const SurrogateRow& kRow = byCount.rows[static_cast<std::size_t>(byCount.order[t])];
         if (kRow.trivial) continue;

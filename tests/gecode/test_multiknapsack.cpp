@@ -337,9 +337,9 @@ TEST(Surrogate, DantzigBoundOfOneRowIsClpsLpValue) {
     for (long long j = 0; j < in.n; ++j)
       if (rng() % 5 == 0) lo[j] = hi[j] = static_cast<long long>(rng() % 2);
     const twinsieve::SurrogateRow s =
-        twinsieve::surrogateRow(in.n, 1, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     __int128 num, den;
-    const bool ok = twinsieve::dantzigBound(in.n, in.p.data(), in.w.data(), in.b[0], lo.data(), hi.data(), num, den);
+    const bool ok = twinsieve::dantzigBound(in.p, in.w, in.b[0], twinsieve::Box{lo, hi}, num, den);
     ASSERT_EQ(ok, s.lp == twinsieve::SurrogateRow::Lp::Optimal) << "seed " << seed << "\n" << describe(in);
     if (ok) {
       EXPECT_NEAR(asDouble(num, den), s.lpValue, 1e-6) << "seed " << seed << "\n" << describe(in);
@@ -357,7 +357,7 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
     const Instance in = randomInstance(rng, 12);
     std::vector<long long> lo(in.n, 0), hi(in.n, 1);
     const twinsieve::SurrogateRow s =
-        twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     bool anyFeasible = false;
     for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
@@ -384,13 +384,11 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
     std::vector<long long> undivided(s.weight);
     for (long long& a : undivided) a *= s.divisor;
     __int128 num, den, numDivided, denDivided;
-    ASSERT_TRUE(twinsieve::dantzigBound(in.n, in.p.data(), undivided.data(), s.undividedCapacity,
-                                        lo.data(), hi.data(), num, den));
+    ASSERT_TRUE(twinsieve::dantzigBound(in.p, undivided, s.undividedCapacity, twinsieve::Box{lo, hi}, num, den));
     const double z = asDouble(num, den), tol = 1e-6 * std::max(1.0, std::abs(s.lpValue));
     EXPECT_GE(z, s.lpValue - tol);
     EXPECT_LE(z, s.lpValue + s.roundingAllowance + tol);
-    ASSERT_TRUE(twinsieve::dantzigBound(in.n, in.p.data(), s.weight.data(), s.capacity, lo.data(),
-                                        hi.data(), numDivided, denDivided));
+    ASSERT_TRUE(twinsieve::dantzigBound(in.p, s.weight, s.capacity, twinsieve::Box{lo, hi}, numDivided, denDivided));
     EXPECT_LE(numDivided * den, num * denDivided);
     ++bounded;
   }
@@ -413,9 +411,8 @@ TEST(Surrogate, WarmStartsReachTheColdValue) {
     for (int step = 0; step < 6; ++step) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + "\n" + describe(in));
       const twinsieve::SurrogateRow cold =
-          twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
-      const twinsieve::SurrogateRow warm = twinsieve::surrogateRowWarm(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), basis);
+          twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
+      const twinsieve::SurrogateRow warm = twinsieve::surrogateRowWarm(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, basis);
       ASSERT_EQ(warm.lp, cold.lp);
       ASSERT_EQ(warm.infeasible, cold.infeasible);
       if (cold.lp == twinsieve::SurrogateRow::Lp::Optimal) {
@@ -423,8 +420,7 @@ TEST(Surrogate, WarmStartsReachTheColdValue) {
         // The warm duals are optimal too: the row's bound is the LP bound.
         __int128 num = 0, den = 1;
         if (!warm.trivial &&
-            twinsieve::dantzigBound(in.n, in.p.data(), warm.weight.data(), warm.capacity, lo.data(),
-                                    hi.data(), num, den)) {
+            twinsieve::dantzigBound(in.p, warm.weight, warm.capacity, twinsieve::Box{lo, hi}, num, den)) {
           EXPECT_LE(asDouble(num, den),
                     cold.lpValue + warm.roundingAllowance + 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
         }
@@ -459,16 +455,14 @@ TEST(Surrogate, ChuBeasleyRowsStayCloseToTheLpBound) {
       for (double t : {0.25, 0.5, 0.75}) {
         const mknap::Problem pr = mknap::chuBeasley(n, m, t, static_cast<std::uint64_t>(n * 1000 + m * 10 + t * 4));
         std::vector<long long> lo(n, 0), hi(n, 1);
-        const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
-            n, m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
+        const twinsieve::SurrogateRow s = twinsieve::surrogateRow(twinsieve::Mkp(pr.profit, pr.weight, pr.capacity), twinsieve::Box{lo, hi});
         ASSERT_EQ(s.lp, twinsieve::SurrogateRow::Lp::Optimal);
         ASSERT_FALSE(s.trivial);
         long long magnitude = s.capacity < 0 ? -s.capacity : s.capacity;
         for (long long a : s.weight) magnitude += a < 0 ? -a : a;
         EXPECT_LE(magnitude, twinsieve::surrogateMagnitudeLimit);
         __int128 num, den;
-        ASSERT_TRUE(twinsieve::dantzigBound(n, pr.profit.data(), s.weight.data(), s.capacity,
-                                            lo.data(), hi.data(), num, den));
+        ASSERT_TRUE(twinsieve::dantzigBound(pr.profit, s.weight, s.capacity, twinsieve::Box{lo, hi}, num, den));
         const double z = asDouble(num, den);
         EXPECT_GE(z, s.lpValue * (1 - 1e-9)) << n << " " << m << " " << t;
         EXPECT_LE(z, s.lpValue * (1 + 1e-6)) << n << " " << m << " " << t;
@@ -622,8 +616,7 @@ TEST(Cardinality, RowsAndBoundsHoldAtEveryPointWithTheirCount) {
       best[k] = std::max(best[k], profitOf(in, mask));
     }
     for (long long k = 0; k <= in.n; ++k) {
-      const twinsieve::SurrogateRow row = twinsieve::cardinalityRow(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), k);
+      const twinsieve::SurrogateRow row = twinsieve::cardinalityRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, k);
       for (long long u : row.multiplier) ASSERT_GE(u, 0);
       if (row.infeasible) {
         ASSERT_EQ(best[k], LLONG_MIN) << "k " << k << " declared infeasible";
@@ -643,8 +636,7 @@ TEST(Cardinality, RowsAndBoundsHoldAtEveryPointWithTheirCount) {
     for (int variant = 0; variant < 3; ++variant) {
       const bool has = variant > 0;
       const long long incumbent = !has ? 0 : top == LLONG_MIN ? 0 : top - (variant == 1 ? 0 : 1 + static_cast<long long>(rng() % 5));
-      const twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), has, incumbent);
+      const twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, has, incumbent);
       for (long long k = 0; k <= in.n; ++k) {
         if (best[k] == LLONG_MIN || (has && best[k] <= incumbent)) continue;
         ASSERT_GE(plan.bound[k], best[k]) << "k " << k << " incumbent " << incumbent;
@@ -751,18 +743,15 @@ TEST(Cardinality, CountSearchesKeepExactBounds) {
       best[k] = std::max(best[k], profitOf(in, mask));
     }
     const std::vector<int> order =
-        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateOrder(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (unsigned long nodes : {1UL, 8UL, 50UL, 100000UL}) {
-      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
-                                                          in.b.data(), lo.data(), hi.data(), order);
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order);
       if (!point.found) continue;
-      twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), true, point.value);
+      twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, true, point.value);
       const std::vector<long long> before = plan.bound;
       const long long start = point.value;
-      (void)twinsieve::searchCounts(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
-                                    hi.data(), point, plan, 3, nodes, static_cast<int>(nodes % 3 == 2));
+      (void)twinsieve::searchCounts(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, point, plan, 3, nodes, static_cast<int>(nodes % 3 == 2));
       ASSERT_GE(point.value, start) << "nodes " << nodes;
       ASSERT_TRUE(pointHolds(in, lo, hi, point));
       improved += point.value > start;
@@ -792,16 +781,14 @@ TEST(Cardinality, DiscrepancySearchImprovesAndCompletes) {
     if (profits.empty()) continue;
     const long long best = *std::max_element(profits.begin(), profits.end());
     const std::vector<int> order =
-        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateOrder(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (int discrepancies : {0, 1, 2, static_cast<int>(in.n)}) {
-      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
-                                                          in.b.data(), lo.data(), hi.data(), order);
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order);
       if (!point.found) continue;
       const long long start = point.value;
       const unsigned long nodes = discrepancies == static_cast<int>(in.n) ? 1UL << 40 : 30;
-      (void)twinsieve::discrepancySearch(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
-                                         hi.data(), order, point, discrepancies, nodes);
+      (void)twinsieve::discrepancySearch(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order, point, discrepancies, nodes);
       ASSERT_GE(point.value, start) << "d " << discrepancies;
       ASSERT_TRUE(pointHolds(in, lo, hi, point));
       if (discrepancies == static_cast<int>(in.n)) {
@@ -857,8 +844,7 @@ TEST(ThresholdPoint, PointsAreSolutionsAndFoundWhenTheyExist) {
       for (unsigned long nodes : {1ul << 20, 64ul, 9ul}) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " profit " + std::to_string(least) + ".." +
                      std::to_string(most) + " nodes " + std::to_string(nodes) + "\n" + describe(in));
-        const twinsieve::MkpPoint point = twinsieve::thresholdPoint(
-            in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), least, most, nodes);
+        const twinsieve::MkpPoint point = twinsieve::thresholdPoint(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, least, most, nodes);
         if (nodes == 1ul << 20) {
           ASSERT_EQ(point.found, exists);
         }
@@ -893,11 +879,10 @@ TEST(MkpHeuristic, CappedGreedyAndPolishGiveFeasiblePoints) {
     const std::vector<long long> profits = boxProfits(in, lo, hi);
     const long long best = profits.empty() ? LLONG_MIN : *std::max_element(profits.begin(), profits.end());
     const std::vector<int> order =
-        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateOrder(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     for (long long k : {LLONG_MAX, in.n / 2, 1LL, 0LL}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " k " + std::to_string(k) + "\n" + describe(in));
-      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
-                                                          in.b.data(), lo.data(), hi.data(), order, k);
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order, k);
       for (int polished = 0; polished < 2 && point.found; ++polished) {
         ASSERT_EQ(static_cast<long long>(point.x.size()), in.n);
         std::uint64_t mask = 0;
@@ -914,8 +899,7 @@ TEST(MkpHeuristic, CappedGreedyAndPolishGiveFeasiblePoints) {
           ASSERT_LE(taken, k);
           ++found;
           const long long before = point.value;
-          twinsieve::mkpPolish(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
-                               hi.data(), order, point);
+          twinsieve::mkpPolish(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order, point);
           ASSERT_TRUE(point.found);
           ASSERT_GE(point.value, before);
           raised += point.value > before;
@@ -940,7 +924,7 @@ TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
     // search meets good solutions early.
     std::vector<long long> lo(in.n, 0), hi(in.n, 1);
     const twinsieve::SurrogateRow s =
-        twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     ASSERT_FALSE(s.trivial);
     std::vector<int> order(in.n);
     for (int j = 0; j < static_cast<int>(in.n); ++j) order[j] = j;
