@@ -849,20 +849,21 @@ int chosenCardinality = -1;
 std::function<bool()> preProofHalt;
 
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-// The multiknapsack's search when the finder steers it. Up to
-// denseLpRows rows the node LP is the dense dual simplex and, solved after
-// every assignment, proves the Chu-Beasley classes fastest through
-// fzn-twinsieve; beyond, each node's LP goes to CLP and the few re-solves of
-// the refresh are kept. The count branching measured slower beside the node
-// LP on most of them: off unless asked, and only under an objective (its
-// removal of counts is against the best profit found). The first solution's
-// local search keeps MultiknapsackOptions' own budget (lnsRounds, lnsFree,
-// lnsNodes): the finder and a C++ caller share one default, and -s shows it.
-void multiknapsackSearch(MultiknapsackOptions& options, int rowsInLp, bool objective) {
-  const int denseLpRows = 32;
-  options.nodeLpStep = chosenNodeLp >= 0 ? chosenNodeLp : rowsInLp <= denseLpRows ? 1 : 0;
-  options.cardinality = objective && chosenCardinality > 0;
-  if (options.nodeLpStep == 0) options.refreshStep = 20, options.refreshCount = 3;
+// The multiknapsack's search when the finder steers it: MultiknapsackOptions'
+// own defaults (the node LP up to nodeLp.maxRows rows, the refresh beyond;
+// the first solution's budgets), which the finder and a C++ caller share,
+// but for a node LP step asked on the command line. The count branching
+// only when asked, and only under an objective (its removal of counts is
+// against the best profit found). Without the finder's branching, no LP at
+// the nodes.
+void multiknapsackSearch(MultiknapsackOptions& options, bool branching, bool objective) {
+  if (!branching) {
+    options.nodeLp.step = 0;
+    options.refresh = {0, 0};
+    return;
+  }
+  if (chosenNodeLp >= 0) options.nodeLp.step = chosenNodeLp, options.nodeLp.maxRows = 0;
+  options.cardinality.enabled = objective && chosenCardinality > 0;
 }
 #endif
 
@@ -938,24 +939,24 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     MultiknapsackOptions options;
     // The first solution's second alternative asks for a better profit: only
     // where the profit is the objective, never in a satisfaction search.
-    options.firstSolution = branching && pr.objective && m > 1;
+    options.firstSolution.enabled = branching && pr.objective && m > 1;
     options.halt = preProofHalt;
-    if (branching) multiknapsackSearch(options, rowsInLp, pr.objective);
-    counts.mkpNodeLp = options.nodeLpStep;
-    counts.mkpCardinality = options.cardinality ? 1 : 0;
-    options.sums = pr.objective && sides == 0 && takeRows(rows, sel.capacity, pr.definition, counts);
-    options.rowPropagators = sides == 0;
+    multiknapsackSearch(options, branching, pr.objective);
+    counts.mkpNodeLp = options.nodeLp.stepFor(rowsInLp);
+    counts.mkpCardinality = options.cardinality.enabled ? 1 : 0;
+    options.model.sums = pr.objective && sides == 0 && takeRows(rows, sel.capacity, pr.definition, counts);
+    options.model.rowPropagators = sides == 0;
     MultiknapsackStatistics first;
     options.statistics = &first;
     multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
-    if (options.firstSolution && first.found) {
+    if (options.firstSolution.enabled && first.found) {
       counts.mkpFirstSolution = 1;
       counts.mkpFirstProfit = first.first;
-      counts.mkpLnsExplored = first.lnsNodes;
+      counts.mkpLnsExplored = first.searchNodes();
     }
-    counts.mkpLnsRounds = options.lnsRounds;
-    counts.mkpLnsFree = options.lnsFree;
-    counts.mkpLnsNodes = options.lnsNodes;
+    counts.mkpLnsRounds = options.firstSolution.lns.rounds;
+    counts.mkpLnsFree = options.firstSolution.lns.free;
+    counts.mkpLnsNodes = options.firstSolution.lns.nodes;
     counts.foundMulti += 1;
     counts.sideRows += sides;
 #endif

@@ -37,10 +37,6 @@ struct CardinalityPlan {
   std::vector<SurrogateRow> rows;
   long long kMin = 0, kMax = -1;  // the numbers an improving point can hold
   std::vector<int> order;         // kMin..kMax, most promising first
-  int refreshStep = 0, refreshCount = 0;  // the LP with sum x = k solved again in the subtree
-  int nodeLpStep = 0;  // and held by one propagator (postNodeLp)
-  long long nodeExactBudget = 0;  // its exact check of the row with sum x = k
-  long long nodeExactSize = 0;    // on nodes of at most this many free items times rows (0: all)
 };
 
 // With `hasIncumbent`, only points with p x > incumbent count as improving:

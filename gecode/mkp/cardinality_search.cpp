@@ -21,6 +21,7 @@ namespace {
 
 struct Shared {
   CardinalityPlan plan;
+  CountSubtree subtree;
   std::shared_ptr<const Mkp> problem;
 };
 
@@ -87,16 +88,17 @@ class CardinalityPropagator : public Propagator {
       knapsackRelaxation(home(*this), row.weight, shared->problem->p, xa, row.capacity, IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }
-    if (shared->plan.refreshStep > 0 || shared->plan.nodeLpStep > 0) {
+    const CountSubtree& lps = shared->subtree;
+    if (lps.refreshStep > 0 || lps.nodeLpStep > 0) {
       const auto counted = std::make_shared<const Mkp>(shared->problem->withCount(k.val()));
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
-      if (shared->plan.refreshStep > 0)
-        postSurrogateRefresh(home(*this), xa, IntVar(profit), counted, shared->plan.refreshStep,
-                             shared->plan.refreshCount);
-      if (shared->plan.nodeLpStep > 0 && !home.failed())
-        postNodeLp(home(*this), xa, IntVar(profit), counted, shared->plan.nodeLpStep,
-                   shared->plan.nodeExactBudget, shared->plan.nodeExactSize);
+      if (lps.refreshStep > 0)
+        postSurrogateRefresh(home(*this), xa, IntVar(profit), counted, lps.refreshStep,
+                             lps.refreshCount);
+      if (lps.nodeLpStep > 0 && !home.failed())
+        postNodeLp(home(*this), xa, IntVar(profit), counted, lps.nodeLpStep, lps.exactBudget,
+                   lps.exactSize);
       if (home.failed()) return ES_FAILED;
     }
     return home.ES_SUBSUMED(*this);
@@ -175,7 +177,7 @@ class ItemBrancher : public Brancher {
 
 void postCardinality(Home home, const BoolVarArgs& x, IntVar profit,
                      std::shared_ptr<const Mkp> problem, CardinalityPlan plan,
-                     const std::vector<int>* rootOrder) {
+                     const CountSubtree& subtree, const std::vector<int>* rootOrder) {
   const int n = x.size();
   IntVar k(home, 0, n);
   linear(home, x, IRT_EQ, k);
@@ -183,6 +185,7 @@ void postCardinality(Home home, const BoolVarArgs& x, IntVar profit,
   auto shared = std::make_shared<Shared>();
   shared->plan = std::move(plan);
   shared->problem = std::move(problem);
+  shared->subtree = subtree;
   const std::vector<long long>& p = shared->problem->p;
   ViewArray<Int::BoolView> xv(home, x);
   (void)new (home) CardinalityPropagator(home, xv, Int::IntView(k), Int::IntView(profit), shared);

@@ -102,8 +102,10 @@ class CountSpace : public Space {
       if (lo[j] == hi[j]) rel(*this, x[j], IRT_EQ, static_cast<int>(lo[j]));
     if (count >= 0) linear(*this, x, IRT_EQ, count);
     MultiknapsackOptions options;
-    options.cardinality = true;  // K = count: its row, and its LP at the nodes
-    options.nodeLpStep = nodeLpStep;
+    options.cardinality.enabled = true;  // K = count: its row, and its LP at the nodes
+    options.nodeLp.step = nodeLpStep;
+    options.nodeLp.maxRows = 0;
+    options.refresh = {0, 0};
     multiknapsack(*this, p, w, b, x, profit, options);
     if (discrepancies >= 0) {
       if (failed()) return;

@@ -31,7 +31,10 @@ class Neighbourhood : public Space {
       : x(*this, p.size(), 0, 1), profit(*this, static_cast<int>(floor), static_cast<int>(most)) {
     for (int j = 0; j < x.size(); ++j)
       if (keep[j]) rel(*this, x[j], IRT_EQ, value[j]);
-    multiknapsack(*this, p, w, b, x, profit);
+    MultiknapsackOptions options;  // the rows, their relaxations and the surrogate alone
+    options.nodeLp.step = 0;
+    options.refresh = {0, 0};
+    multiknapsack(*this, p, w, b, x, profit, options);
     if (count >= 0) {  // sum x = count and its row
       linear(*this, x, IRT_EQ, count);
       if (!row->trivial)

@@ -12,112 +12,129 @@
 
 namespace twinsieve {
 
-// What multiknapsack's first solution found (MultiknapsackOptions::firstSolution):
-// whether the greedy found a point, its profit before the local search
-// (greedy: the best of the greedy starts, one count each, after the item
-// moves) and after it (first), and the nodes of the local search's searches
-// (with those of the count and discrepancy searches), which come on top of
-// the main search's.
+// What multiknapsack's searches before the proof found and spent
+// (MultiknapsackOptions::firstSolution): whether the greedy found a point,
+// its profit before the local search (greedy: the best of the greedy starts,
+// one count each, after the item moves) and after every search (first), and
+// the nodes of each search, which come on top of the main search's.
 struct MultiknapsackStatistics {
   bool found = false;
   long long greedy = 0;
   long long first = 0;
-  long long lnsNodes = 0;
+  long long lnsNodes = 0;    // the large-neighbourhood search
+  long long ldsNodes = 0;    // the limited discrepancy search
+  long long countNodes = 0;  // the searches of single counts
+  // Every node searched before the proof.
+  long long searchNodes() const { return lnsNodes + ldsNodes + countNodes; }
 };
 
-// What multiknapsack posts besides the rows and the profit equation; the
-// defaults are the full model, the others exist to measure the parts.
+// What multiknapsack posts besides the rows and the profit equation, by
+// concern. The defaults are those of fzn-twinsieve's structure finder for a
+// maximised multidimensional knapsack, but for what follows from the model
+// (the first solution needs the profit to be the objective, see below).
+// multiknapsack checks the options when posting: a negative value throws
+// Int::OutOfLimits, a combination whose parts contradict each other
+// MultiknapsackOptionsInconsistent.
 struct MultiknapsackOptions {
-  // Post profit = sum p*x and the rows with linear; a caller whose model holds
-  // them already (the FlatZinc structure finder) turns this off.
-  bool sums = true;
-  bool rowPropagators = true;  // one relaxation propagator per row that can bind
-  bool surrogate = true;       // the rows added up with the LP's duals, and its propagator
-  // With refreshStep > 0: each time refreshStep more variables are assigned,
-  // the LP is solved again on the node's box and its surrogate row posted too,
-  // at most refreshCount times along a path of the search.
-  int refreshStep = 0;
-  int refreshCount = 0;
-  // With nodeLpStep > 0: the LP is solved again on a node's box each time
-  // nodeLpStep more variables are assigned along a path, without a limit,
-  // and one propagator holds the surrogate row of the tightest so far: it
-  // fails a node whose exact bound on that row falls below profit.min,
-  // bounds profit.max, and fixes the items whose reduced cost exceeds the
-  // margin (linear time per propagation). Posted with the surrogate, as the
-  // refresh is; with cardinality, the LP with sum x = k once K = k.
-  int nodeLpStep = 0;
-  // With nodeLpStep > 0 and nodeExactBudget > 0: where the held row neither
-  // fails a node nor fixes an item after the node's LP, the node is checked
-  // in integers: the sets of free items moved off the side of their reduced
-  // cost whose costs fit within the bound's margin are tried cheapest first,
-  // at most nodeExactBudget of them, and the node fails when none gives a 0/1
-  // point of the rows (and sum x = k, with cardinality) at profit >=
-  // profit.min. A check that runs out of budget decides nothing, and the next
-  // on the path waits for two more assigned items.
-  long long nodeExactBudget = 1000;
-  // The check runs only on nodes where the free items times the rows it
-  // tests come to at most nodeExactSize (0: on every node). Above that the
-  // sets within the margin are too many for the budget: on a Chu-Beasley
-  // 100x10 problem nine in ten checks with more than 15 free items ran out
-  // of it, and a step costs twice what it costs with 5 rows, where checks
-  // of up to 30 free items still pay (a limit of 15 made 250x5 1.2x slower).
-  long long nodeExactSize = 150;
-  // Post K = sum x and branch on it first: over the counts a solution better
-  // than the best known one can hold (exact bounds from two LPs), the count of
-  // the best LP bound first; each count whose exact bound cannot beat the
-  // profit's lower bound is removed as that bound rises. Once K is fixed to
-  // k, the surrogate row of the LP with sum x = k is posted for the subtree.
-  // Posts a brancher, which branches before those posted after this call.
-  bool cardinality = false;
+  // The constraints of the problem itself.
+  struct Model {
+    // Post profit = sum p*x and the rows with linear; a caller whose model
+    // holds them already (the FlatZinc structure finder) turns this off.
+    bool sums = true;
+    bool rowPropagators = true;  // one relaxation propagator per row that can bind
+    bool surrogate = true;       // the rows added up with the LP's duals, and its propagator
+  } model;
+  // The LP solved again in the search: each time `step` more variables are
+  // assigned along a path, on the node's box, one propagator holding the
+  // surrogate row of the tightest so far. It fails a node whose exact bound
+  // on that row falls below profit.min, bounds profit.max, and fixes the
+  // items whose reduced cost exceeds the margin (linear time per
+  // propagation). Posted with the surrogate.
+  struct NodeLp {
+    int step = 1;  // 0: no node LP
+    // Problems of more rows leave the node LP out (0: no limit): each LP
+    // solve grows with the rows, and the refresh below takes its place.
+    int maxRows = 32;
+    // Where the held row neither fails a node nor fixes an item, the node is
+    // checked in integers: the sets of free items moved off the side of
+    // their reduced cost whose costs fit within the bound's margin are tried
+    // cheapest first, at most exactBudget of them (0: no check), and the
+    // node fails when none gives a 0/1 point of the rows (and sum x = k,
+    // with the cardinality) at profit >= profit.min. A check out of budget
+    // decides nothing. Only on nodes whose free items times rows checked
+    // come to at most exactSize (0: every node).
+    long long exactBudget = 1000;
+    long long exactSize = 150;
+    // The step in force on a problem of that many rows.
+    int stepFor(long long rows) const { return maxRows == 0 || rows <= maxRows ? step : 0; }
+  } nodeLp;
+  // Where no node LP is posted: the LP solved again on a node's box each
+  // time `step` more variables are assigned, at most `count` times along a
+  // path, each row it gives posted as one more relaxation propagator. Both 0
+  // or both positive.
+  struct Refresh {
+    int step = 20;
+    int count = 3;
+  } refresh;
+  // K = sum x, posted and branched on first: over the counts a solution
+  // better than the best known one can hold (exact bounds from two LPs), the
+  // count of the best LP bound first; each count whose exact bound cannot
+  // beat the profit's lower bound is removed as that bound rises. Once K is
+  // fixed to k, the surrogate row of the LP with sum x = k is posted for the
+  // subtree (and the node LP, the refresh, with sum x = k). Posts a brancher,
+  // which branches before those posted after this call.
+  struct Cardinality {
+    bool enabled = false;
+    // Branch on the items too, after K, by decreasing reduced cost of the LP
+    // with sum x = k once K = k (multiknapsackOrder before), the profitable
+    // value first. Branchers posted later find every item assigned. Needs
+    // enabled.
+    bool itemBranching = false;
+  } cardinality;
   // Before the search: a near-optimal solution (greedy by multiknapsackOrder
-  // and from the most promising counts of items, then local search), and a brancher whose first alternative is that
-  // solution and whose second asks profit > its value, so that a
-  // branch-and-bound search reports it first and prunes against it from the
-  // start. Only for a search that maximises profit: the second alternative
-  // leaves out every other solution that is not better. Posted before the
-  // cardinality brancher.
-  bool firstSolution = false;
-  // The first solution's local search: lnsRounds rounds of large-neighbourhood
-  // search, the first over the whole problem (4 lnsNodes nodes), each other
-  // with lnsFree items free and at most lnsNodes nodes. A larger budget finds
-  // the optimum before the proof more often, which shrinks the proof's tree.
-  int lnsRounds = 5;
-  int lnsFree = 30;
-  int lnsNodes = 500;
-  // With cardinality and the first solution: after the local search, the
-  // countSearches most promising counts k each searched alone (sum x = k,
-  // the LP with that sum at the nodes as nodeLpStep says, items by that
-  // LP's certainty), in turn with doubling node limits, countNodes nodes in
-  // all. Each better point becomes the first solution; a count whose search
-  // ends is removed from the main search (proven, exactly, to hold no better
-  // point). 0 turns it off.
-  int countSearches = 0;
-  int countNodes = 0;
-  // With the first solution, after the local search: limited discrepancy
-  // search of the whole problem, for d = 0, 1, ..., ldsDiscrepancies, with
-  // the count branching and below each count the items in
-  // multiknapsackOrder, 1 first, at most d second alternatives along a path
-  // (without the node LP), ldsNodes nodes in all. It reaches points that
-  // differ from the greedy dive in a few early items, which a depth-first
-  // search in that order meets last. ldsNodes = 0 turns it off. It runs
-  // only on problems of ldsMinItems to ldsMaxItems items: below, the proof
-  // is quick and the search would add to it; above, its nodes grow dear and
-  // it would hold back the first solution.
-  int ldsDiscrepancies = 3;
-  int ldsNodes = 400000;
-  int ldsMinItems = 200;
-  int ldsMaxItems = 1000;
-  // With cardinality: branch on the items too, after K, by decreasing
-  // reduced cost of the LP with sum x = k once K = k (multiknapsackOrder
-  // before), the profitable value first. Branchers posted later find every
-  // item assigned.
-  bool itemBranching = false;
-  // When not null, filled in by the first solution's search at posting.
+  // and from the most promising counts of items, then the searches below),
+  // and a brancher whose first alternative is that solution and whose second
+  // asks profit > its value, so that a branch-and-bound search reports it
+  // first and prunes against it from the start. Only for a search that
+  // maximises profit: the second alternative leaves out every other solution
+  // that is not better. Posted before the cardinality's brancher. Its
+  // searches together explore at most 4 * lns.nodes + (lns.rounds - 1) *
+  // lns.nodes + lds.nodes nodes.
+  struct FirstSolution {
+    bool enabled = false;
+    // Large-neighbourhood search: `rounds` rounds, the first over the whole
+    // problem (4 * nodes nodes), each other with `free` items free and at
+    // most `nodes` nodes. nodes > 0 when rounds > 0.
+    struct Lns {
+      int rounds = 5;
+      int free = 30;
+      int nodes = 500;
+    } lns;
+    // Then limited discrepancy search of the whole problem, for d = 0, 1,
+    // ..., discrepancies, with the count branching and below each count the
+    // items in multiknapsackOrder, 1 first, at most d second alternatives
+    // along a path, `nodes` nodes in all (0: none). It reaches points that
+    // differ from the greedy dive in a few early items. Only on problems of
+    // 200 to 1000 items: below, the proof is quick and the search would add
+    // to it; above, its nodes grow dear.
+    struct Lds {
+      int discrepancies = 3;
+      int nodes = 400000;
+    } lds;
+  } firstSolution;
+  // When not null, filled in by the first solution's searches at posting.
   MultiknapsackStatistics* statistics = nullptr;
-  // Asked at every node of the first solution's searches (local search,
-  // discrepancy and count searches): true ends them with the best point so
-  // far, e.g. when a time budget is spent. Empty: they run to their budgets.
+  // Asked at every node of the first solution's searches: true ends them
+  // with the best point so far, e.g. when a time budget is spent. Empty:
+  // they run to their budgets.
   std::function<bool()> halt;
+};
+
+// Thrown by multiknapsack for options whose parts contradict each other;
+// what() names the fields.
+class MultiknapsackOptionsInconsistent : public Gecode::Exception {
+ public:
+  explicit MultiknapsackOptionsInconsistent(const char* fields);
 };
 
 // w holds m = b.size() rows of n = x.size() weights, row after row:
@@ -125,7 +142,8 @@ struct MultiknapsackOptions {
 // Throws Int::ArgumentSizeMismatch when p.size() != n or w.size() != m * n,
 // Int::OutOfLimits for a value outside Gecode's integer limits and for a
 // negative count, step, budget or size in the options. Fails the space when
-// the rows are proven infeasible at posting.
+// the rows are proven infeasible at posting. Throws
+// MultiknapsackOptionsInconsistent for options that contradict each other.
 void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::IntArgs& w,
                    const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
                    Gecode::IntVar profit, Gecode::IntPropLevel ipl = Gecode::IPL_DEF);

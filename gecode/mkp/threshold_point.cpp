@@ -36,8 +36,10 @@ class ThresholdSpace : public Space {
     for (int j = 0; j < x.size(); ++j)
       if (lo[j] == hi[j]) rel(*this, x[j], IRT_EQ, static_cast<int>(lo[j]));
     MultiknapsackOptions options;
-    options.cardinality = counts;
-    options.itemBranching = counts;
+    options.nodeLp.step = 0;
+    options.refresh = {0, 0};
+    options.cardinality.enabled = counts;
+    options.cardinality.itemBranching = counts;
     multiknapsack(*this, p, w, b, x, profit, options);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];

@@ -26,6 +26,7 @@
 #include "gecode/mkp/heuristic.h"
 #include "gecode/mkp/item_order.h"
 #include "gecode/mkp/lns.h"
+#include "gecode/mkp/multiknapsack_experiments.h"
 #include "gecode/mkp/surrogate.h"
 #include "gecode/mkp/threshold_point.h"
 
@@ -144,6 +145,7 @@ IntArgs args(const std::vector<long long>& v) {
   return a;
 }
 
+using twinsieve::MultiknapsackExperiments;
 using twinsieve::MultiknapsackOptions;
 
 // Full + refresh: the LP solved again every second assignment, three times a
@@ -177,41 +179,38 @@ class Model : public Space {
     for (long long v : in.p) (v < 0 ? lo : hi) += v;
     profit = IntVar(*this, static_cast<int>(std::max(lo, threshold)), static_cast<int>(std::max(hi, threshold)));
     MultiknapsackOptions options;
-    options.rowPropagators = post != Post::Linear;
-    options.surrogate = post != Post::Linear && post != Post::Rows;
-    options.cardinality = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
+    MultiknapsackExperiments experiments;
+    options.model.rowPropagators = post != Post::Linear;
+    options.model.surrogate = post != Post::Linear && post != Post::Rows;
+    options.cardinality.enabled = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
                           post != Post::NodeLpExactSized;
-    options.firstSolution = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
+    options.firstSolution.enabled = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
                             post == Post::NodeLpFirstCounts || post == Post::NodeLpFirstLds ||
                             post == Post::NodeLpFirstExact;
     // The searches before the proof run beside the check as it comes.
     if (post != Post::NodeLpFirstCounts && post != Post::NodeLpFirstLds)
-      options.nodeExactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
+      options.nodeLp.exactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
     // The check on every node, but for the sized posts: on the nodes of at
     // most 12 free items times rows, so that both sides of the limit run.
     const bool sized = post == Post::NodeLpExactSized || post == Post::CardinalityNodeLpExactSized;
-    options.nodeExactSize = sized ? 12 : 0;
-    if (post == Post::NodeLpFirstLns) {
-      options.lnsRounds = 20;
-      options.lnsFree = 5;
-      options.lnsNodes = 40;
-    }
+    options.nodeLp.exactSize = sized ? 12 : 0;
+    if (post == Post::NodeLpFirstLns) options.firstSolution.lns = {20, 5, 40};
     if (post == Post::NodeLpFirstCounts) {
-      options.countSearches = 4;
-      options.countNodes = 60;
+      experiments.countSearches = 4;
+      experiments.countNodes = 60;
     }
     if (post == Post::NodeLpFirstLds) {
-      options.ldsDiscrepancies = 2;
-      options.ldsNodes = 80;
-      options.ldsMinItems = 0;
+      options.firstSolution.lds = {2, 80};
+      experiments.ldsMinItems = 0;
     }
-    options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
-    options.itemBranching = post == Post::CardinalityRefresh;
-    if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First) {
-      options.refreshStep = 2;
-      options.refreshCount = 3;
-    }
-    twinsieve::multiknapsack(*this, args(in.p), args(in.w), args(in.b), x, profit, options);
+    options.nodeLp.step = post >= Post::NodeLp ? 1 : 0;
+    options.nodeLp.maxRows = 0;
+    options.cardinality.itemBranching = post == Post::CardinalityRefresh;
+    options.refresh = {0, 0};
+    if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First)
+      options.refresh = {2, 3};
+    twinsieve::multiknapsack(*this, args(in.p), args(in.w), args(in.b), x, profit, options,
+                             experiments);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
     branch(*this, order.empty() ? BoolVarArgs(x) : ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
@@ -550,8 +549,8 @@ TEST(Multiknapsack, FirstSolutionStatisticsAreAFeasibleProfit) {
   int found = 0;
   const std::vector<MultiknapsackOptions> budgets = [] {
     MultiknapsackOptions none, small, wide;
-    none.lnsRounds = 0;
-    small.lnsRounds = 3, small.lnsFree = 4, small.lnsNodes = 20;
+    none.firstSolution.lns.rounds = 0;
+    small.firstSolution.lns = {3, 4, 20};
     return std::vector<MultiknapsackOptions>{none, small, wide};
   }();
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
@@ -570,7 +569,7 @@ TEST(Multiknapsack, FirstSolutionStatisticsAreAFeasibleProfit) {
       IntVar profit(*home, static_cast<int>(lo), static_cast<int>(hi));
       twinsieve::MultiknapsackStatistics stats;
       MultiknapsackOptions options = budgets[k];
-      options.firstSolution = true;
+      options.firstSolution.enabled = true;
       options.statistics = &stats;
       twinsieve::multiknapsack(*home, args(in.p), args(in.w), args(in.b), x, profit, options);
       if (stats.found) {
@@ -579,7 +578,7 @@ TEST(Multiknapsack, FirstSolutionStatisticsAreAFeasibleProfit) {
         EXPECT_TRUE(profits.count(stats.first)) << stats.first;
         EXPECT_GE(stats.first, stats.greedy);
         EXPECT_GE(stats.lnsNodes, 0);
-        if (options.lnsRounds == 0) {
+        if (options.firstSolution.lns.rounds == 0) {
           EXPECT_EQ(stats.lnsNodes, 0);
           EXPECT_EQ(stats.first, stats.greedy);
         }
@@ -1065,10 +1064,9 @@ TEST(Multiknapsack, RowsPostedDuringSearchJoinTheGroup) {
   // Refresh alone, counts with refresh, counts with the node LP.
   for (int variant = 0; variant < 3; ++variant) {
     MultiknapsackOptions options;
-    options.refreshStep = variant < 2 ? 2 : 0;
-    options.refreshCount = 3;
-    options.cardinality = variant >= 1;
-    options.nodeLpStep = variant == 2 ? 1 : 0;
+    options.refresh = variant < 2 ? MultiknapsackOptions::Refresh{2, 3} : MultiknapsackOptions::Refresh{0, 0};
+    options.cardinality.enabled = variant >= 1;
+    options.nodeLp.step = variant == 2 ? 1 : 0;
     unsigned int grown = 0;
     for (int k = 0; k < 20; ++k) {
       Instance in = randomInstance(rng, 9, 3);
