@@ -6,6 +6,7 @@ find_package(CLP)
 if(CLP_FOUND)
   target_sources(twinsieve_gecode PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/mkp/multiknapsack.cpp      # the post functions
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/rows.cpp               # the rows and the surrogate posted
     ${CMAKE_CURRENT_LIST_DIR}/mkp/surrogate.cpp          # the LP and its surrogate row
     ${CMAKE_CURRENT_LIST_DIR}/mkp/item_order.cpp         # items by the LP
     ${CMAKE_CURRENT_LIST_DIR}/mkp/cardinality.cpp        # counts of items and their rows
@@ -13,6 +14,7 @@ if(CLP_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/mkp/node_lp.cpp            # the LP solved again in the search
     ${CMAKE_CURRENT_LIST_DIR}/mkp/refresh.cpp            # a few more surrogate rows on a path
     ${CMAKE_CURRENT_LIST_DIR}/mkp/heuristic.cpp          # the first solution
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/preproof.cpp           # the searches before the proof
     ${CMAKE_CURRENT_LIST_DIR}/mkp/lns.cpp                # improved by LNS
     ${CMAKE_CURRENT_LIST_DIR}/mkp/count_search.cpp       # and by searches of single counts
     ${CMAKE_CURRENT_LIST_DIR}/mkp/threshold_point.cpp)   # a point reaching a threshold

@@ -19,6 +19,7 @@
 #include "gecode/mkp/multiknapsack_experiments.h"
 #include "gecode/mkp/node_lp.h"
 #include "gecode/mkp/refresh.h"
+#include "gecode/mkp/rows.h"
 #include "gecode/mkp/surrogate.h"
 #include "twinsieve/twinsieve.h"
 
@@ -51,10 +52,11 @@ void postSearch(Home home, const std::shared_ptr<const Mkp>& shared, const BoolV
   const Box box = Box::of(x);
   const std::vector<int> order = surrogateOrder(problem, box);
   MkpPoint first = mkpHeuristic(problem, box, order);
+  // The plans of the searches below, by their incumbents.
+  CardinalityPlans plans(shared, box, first.found ? first.value : LLONG_MIN / 2);
   // Only points above max(the first solution, profit.min - 1) are improving.
   auto plan = [&](long long value) {
-    return cardinalityPlan(problem, box, true,
-                           std::max(static_cast<long long>(profit.min()) - 1, value));
+    return plans.at(std::max(static_cast<long long>(profit.min()) - 1, value));
   };
   const long long none = LLONG_MIN / 2;
   CardinalityPlan counts;
@@ -103,13 +105,13 @@ void postSearch(Home home, const std::shared_ptr<const Mkp>& shared, const BoolV
     if (options.firstSolution.lds.nodes > 0 && n >= experiments.ldsMinItems &&
         n <= experiments.ldsMaxItems) {
       const long long searched = first.value;
-      ldsNodes = discrepancySearch(problem, box, order, first, options.firstSolution.lds.discrepancies,
+      ldsNodes = discrepancySearch(plans, box, order, first, options.firstSolution.lds.discrepancies,
                                       static_cast<unsigned long>(options.firstSolution.lds.nodes), options.halt);
       adopt(searched);
     }
     if (options.cardinality.enabled && experiments.countSearches > 0) {
       const long long searched = first.value;
-      countNodes = searchCounts(problem, box, first, counts, experiments.countSearches,
+      countNodes = searchCounts(plans, box, first, counts, experiments.countSearches,
                                  static_cast<unsigned long>(experiments.countNodes), subtree.nodeLpStep,
                                  options.halt);
       adopt(searched);
@@ -177,23 +179,10 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   GECODE_POST;
 
   const MultiknapsackOptions::Model& model = options.model;
-  if (model.sums) linear(home, p, x, IRT_EQ, profit, ipl);
   const auto problem = std::make_shared<const Mkp>(std::vector<long long>(p.begin(), p.end()),
                                                    std::vector<long long>(w.begin(), w.end()),
                                                    std::vector<long long>(b.begin(), b.end()));
-  const std::vector<long long>&pl = problem->p, &wl = problem->w;
-  for (long long i = 0; i < m; ++i) {
-    IntArgs row(static_cast<int>(n));
-    long long most = 0;  // the row's largest activity: at most b[i] means it never binds
-    for (long long j = 0; j < n; ++j) {
-      row[j] = w[i * n + j];
-      if (row[j] > 0) most += row[j];
-    }
-    if (model.sums) linear(home, row, x, IRT_LQ, b[i], ipl);
-    if (model.rowPropagators && most > b[i] && !home.failed())
-      knapsackRelaxation(home, std::vector<long long>(wl.begin() + i * n, wl.begin() + (i + 1) * n),
-                         pl, x, b[i], profit);
-  }
+  postRows(home, *problem, x, profit, model.sums, model.rowPropagators, ipl);
   if (home.failed()) return;
   // The LPs solved again in the search: the node LP where the rows are few
   // enough, else (or beside it, when measuring) the refresh.
@@ -212,21 +201,7 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
   }
   if (!model.surrogate || m == 0) return;
 
-  // The box as it stands: variables assigned before posting enter the LP as
-  // fixed, so the duals fit the problem that is left.
-  const SurrogateRow s = surrogateRow(*problem, Box::of(x));
-  if (s.infeasible) {
-    home.fail();
-    return;
-  }
-  // A single weighted row is that row again (up to the divided-out factor,
-  // which may tighten its capacity): post it only when it differs.
-  long long used = 0, last = -1;
-  for (long long i = 0; i < m; ++i)
-    if (!s.trivial && s.multiplier[i] != 0) ++used, last = i;
-  const bool repeatsARow =
-      used == 1 && model.rowPropagators && s.divisor == 1 && s.capacity == b[last];
-  if (!s.trivial && !repeatsARow) knapsackRelaxation(home, s.weight, pl, x, s.capacity, profit);
+  postSurrogate(home, *problem, x, profit, model.rowPropagators);
 
   // With the cardinality, the LPs come with sum x = k once K = k.
   if (lps.refreshStep > 0 && !cardinality && !home.failed())

@@ -6,6 +6,7 @@
 #include <gecode/search.hh>
 
 #include <functional>
+#include <utility>
 
 namespace twinsieve {
 
@@ -13,15 +14,15 @@ namespace twinsieve {
 // the first solution's searches spend from the caller's time budget.
 class HaltingNodeStop : public Gecode::Search::NodeStop {
  public:
-  HaltingNodeStop(unsigned long limit, const std::function<bool()>& halt)
-      : NodeStop(limit), halt(halt) {}
+  HaltingNodeStop(unsigned long limit, std::function<bool()> halt)
+      : NodeStop(limit), halt(std::move(halt)) {}
   bool stop(const Gecode::Search::Statistics& s, const Gecode::Search::Options& o) override {
     return NodeStop::stop(s, o) || halted();
   }
   bool halted() const { return halt && halt(); }
 
  private:
-  const std::function<bool()>& halt;
+  std::function<bool()> halt;
 };
 
 }  // namespace twinsieve

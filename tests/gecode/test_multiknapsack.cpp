@@ -750,7 +750,10 @@ TEST(Cardinality, CountSearchesKeepExactBounds) {
       twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, true, point.value);
       const std::vector<long long> before = plan.bound;
       const long long start = point.value;
-      (void)twinsieve::searchCounts(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, point, plan, 3, nodes, static_cast<int>(nodes % 3 == 2));
+      twinsieve::CardinalityPlans plans(std::make_shared<const twinsieve::Mkp>(in.p, in.w, in.b),
+                                        twinsieve::Box{lo, hi});
+      (void)twinsieve::searchCounts(plans, twinsieve::Box{lo, hi}, point, plan, 3, nodes,
+                                    static_cast<int>(nodes % 3 == 2));
       ASSERT_GE(point.value, start) << "nodes " << nodes;
       ASSERT_TRUE(pointHolds(in, lo, hi, point));
       improved += point.value > start;
@@ -787,7 +790,10 @@ TEST(Cardinality, DiscrepancySearchImprovesAndCompletes) {
       if (!point.found) continue;
       const long long start = point.value;
       const unsigned long nodes = discrepancies == static_cast<int>(in.n) ? 1UL << 40 : 30;
-      (void)twinsieve::discrepancySearch(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order, point, discrepancies, nodes);
+      twinsieve::CardinalityPlans plans(std::make_shared<const twinsieve::Mkp>(in.p, in.w, in.b),
+                                        twinsieve::Box{lo, hi});
+      (void)twinsieve::discrepancySearch(plans, twinsieve::Box{lo, hi}, order, point, discrepancies,
+                                         nodes);
       ASSERT_GE(point.value, start) << "d " << discrepancies;
       ASSERT_TRUE(pointHolds(in, lo, hi, point));
       if (discrepancies == static_cast<int>(in.n)) {
