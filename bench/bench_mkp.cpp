@@ -16,7 +16,7 @@
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
 //             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] [--trace]
-//             [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES[:MIN:MAX]]
+//             [--lds DISCREPANCIES:NODES[:MIN:MAX]]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -28,10 +28,11 @@
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
 // (MultiknapsackOptions::firstSolution.lns); --node-exact BUDGET
 // the node LP's exact check (MultiknapsackOptions::nodeLp.exactBudget, 0: off), --node-exact
-// BUDGET:SIZE its nodeLp.exactSize too (0: every node); --counts SEARCHES:NODES
-// sets the searches of single counts after it (MultiknapsackExperiments::countSearches, countNodes), --lds
-// DISCREPANCIES:NODES[:MIN:MAX] its limited discrepancy search (firstSolution.lds, MultiknapsackExperiments::ldsMinItems..ldsMaxItems;
-// on every size unless the range of items MIN..MAX is given; --lds 0:0 turns it off); --count K posts sum x = K
+// BUDGET:SIZE its nodeLp.exactSize too (0: every node); --lds
+// DISCREPANCIES:NODES[:MIN:MAX] the first solution's limited discrepancy search
+// (MultiknapsackOptions::firstSolution.lds, on every size unless the range of items
+// MIN..MAX is given: MultiknapsackExperiments::ldsMinItems, ldsMaxItems; --lds 0:0 turns
+// it off); --count K posts sum x = K
 // in every variant (to study one count's subtree); --trace prints each solution the
 // search reports (value, nodes, seconds) on the standard error.
 // --part K/P solves only the instances k with k % P == K (to spread a run
@@ -74,7 +75,7 @@ long long nodeExact = twinsieve::MultiknapsackOptions().nodeLp.exactBudget;  // 
 long long nodeExactSize = twinsieve::MultiknapsackOptions().nodeLp.exactSize;
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
 twinsieve::MultiknapsackOptions::FirstSolution firstSearch;  // --lns ROUNDS:FREE:NODES, --lds: the first solution's searches
-twinsieve::MultiknapsackExperiments experiments;             // --counts SEARCHES:NODES, --lds ...:MIN:MAX
+twinsieve::MultiknapsackExperiments experiments;             // --lds ...:MIN:MAX
 int onlyCount = -1;                      // --count K: every variant with sum x = K posted
 bool traceSolutions = false;             // --trace: each solution's value, nodes and seconds on stderr
 
@@ -134,8 +135,6 @@ class Model : public Space {
       options.nodeLp.exactSize = nodeExactSize;
       knobs.refreshWithNodeLp = true;
     }
-    if (!options.cardinality.enabled || !options.firstSolution.enabled)
-      knobs.countSearches = knobs.countNodes = 0;
     if (onlyCount >= 0) linear(*this, x, IRT_EQ, onlyCount);
     twinsieve::multiknapsack(*this, p, w, b, x, profit, options, knobs);
     BoolVarArgs ordered;
@@ -255,8 +254,6 @@ int main(int argc, char** argv) {
     else if (arg == "--lns" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &firstSearch.lns.rounds, &firstSearch.lns.free,
                       &firstSearch.lns.nodes) != 3) return 2;
-    } else if (arg == "--counts" && a + 1 < argc) {
-      if (std::sscanf(argv[++a], "%d:%d", &experiments.countSearches, &experiments.countNodes) != 2) return 2;
     } else if (arg == "--lds" && a + 1 < argc) {
       // DISCREPANCIES:NODES runs it whatever the size; MIN:MAX items appended keep a range.
       experiments.ldsMinItems = 0;
@@ -279,7 +276,7 @@ int main(int argc, char** argv) {
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
                            "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET[:SIZE]] [--count K] "
-                           "[--trace] [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
+                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
       return 2;
     }
   }

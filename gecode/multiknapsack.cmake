@@ -16,7 +16,8 @@ if(CLP_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/mkp/heuristic.cpp          # the first solution
     ${CMAKE_CURRENT_LIST_DIR}/mkp/preproof.cpp           # the searches before the proof
     ${CMAKE_CURRENT_LIST_DIR}/mkp/lns.cpp                # improved by LNS
-    ${CMAKE_CURRENT_LIST_DIR}/mkp/count_search.cpp       # and by searches of single counts
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/lds.cpp                # and by limited discrepancy search
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/first_solution.cpp     # the steps that find it at posting
     ${CMAKE_CURRENT_LIST_DIR}/mkp/threshold_point.cpp)   # a point reaching a threshold
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)
   # Its public header, included by gecode.h, where gecode.h finds it once installed.

@@ -23,9 +23,8 @@ struct MultiknapsackStatistics {
   long long first = 0;
   long long lnsNodes = 0;    // the large-neighbourhood search
   long long ldsNodes = 0;    // the limited discrepancy search
-  long long countNodes = 0;  // the searches of single counts
   // Every node searched before the proof.
-  long long searchNodes() const { return lnsNodes + ldsNodes + countNodes; }
+  long long searchNodes() const { return lnsNodes + ldsNodes; }
 };
 
 // What multiknapsack posts besides the rows and the profit equation, by

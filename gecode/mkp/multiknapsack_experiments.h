@@ -13,13 +13,6 @@ namespace twinsieve {
 struct MultiknapsackExperiments {
   // The refresh posted beside the node LP too, not only in its place.
   bool refreshWithNodeLp = false;
-  // With the cardinality and the first solution: after the local search, the
-  // countSearches most promising counts k each searched alone (sum x = k, the
-  // node LP with that sum, items by that LP's certainty), in turn with
-  // doubling node limits, countNodes nodes in all; a count whose search ends
-  // is removed from the main search. Both 0 or both positive.
-  int countSearches = 0;
-  int countNodes = 0;
   // The first solution's discrepancy search runs on problems of ldsMinItems
   // to ldsMaxItems items only.
   long long ldsMinItems = 200;

@@ -12,7 +12,6 @@
 #include "gecode/item_order.h"
 #include "gecode/mkp/cardinality.h"
 #include "gecode/mkp/item_order.h"
-#include "gecode/mkp/multiknapsack.h"
 #include "gecode/mkp/preproof.h"
 
 namespace twinsieve {
@@ -62,8 +61,6 @@ MkpPoint thresholdPoint(const Mkp& problem, const Box& box,
     search.improving = false;
     if (plan.counts) {  // multiknapsack's search by counts, its items too
       search.plan = &byCounts.searching(least);
-      const MultiknapsackOptions::NodeLp nodeLp;
-      search.subtree = CountSubtree{0, nodeLp.exactBudget, nodeLp.exactSize, 0, 0};
       search.countItems = &order;
     }
     PreProofSpace root(search);

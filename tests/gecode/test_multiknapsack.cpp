@@ -22,9 +22,9 @@
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
 #include "gecode/mkp/cardinality.h"
-#include "gecode/mkp/count_search.h"
 #include "gecode/mkp/heuristic.h"
 #include "gecode/mkp/item_order.h"
+#include "gecode/mkp/lds.h"
 #include "gecode/mkp/lns.h"
 #include "gecode/mkp/multiknapsack_experiments.h"
 #include "gecode/mkp/surrogate.h"
@@ -156,15 +156,13 @@ using twinsieve::MultiknapsackOptions;
 // row held by one propagator that filters by reduced costs;
 // CardinalityNodeLp: that with the cardinality branching (the LP with
 // sum x = k below K = k); NodeLpFirst: that with the first solution;
-// NodeLpFirstLns: that with a larger local search for it; NodeLpFirstCounts:
-// NodeLpFirst with the searches of single counts, on a budget small enough
-// that some end (their counts removed) and some do not; NodeLpFirstLds:
+// NodeLpFirstLns: that with a larger local search for it; NodeLpFirstLds:
 // NodeLpFirst with the limited discrepancy search, on a small budget. The
 // *Exact ones: NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's
 // exact check, given room to finish (the first two) or cut short at 3 moves.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
-  NodeLpFirst, NodeLpFirstLns, NodeLpFirstCounts, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
+  NodeLpFirst, NodeLpFirstLns, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
   NodeLpFirstExact, NodeLpExactSized, CardinalityNodeLpExactSized
 };
 
@@ -185,20 +183,16 @@ class Model : public Space {
     options.cardinality.enabled = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
                           post != Post::NodeLpExactSized;
     options.firstSolution.enabled = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
-                            post == Post::NodeLpFirstCounts || post == Post::NodeLpFirstLds ||
+                            post == Post::NodeLpFirstLds ||
                             post == Post::NodeLpFirstExact;
     // The searches before the proof run beside the check as it comes.
-    if (post != Post::NodeLpFirstCounts && post != Post::NodeLpFirstLds)
+    if (post != Post::NodeLpFirstLds)
       options.nodeLp.exactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
     // The check on every node, but for the sized posts: on the nodes of at
     // most 12 free items times rows, so that both sides of the limit run.
     const bool sized = post == Post::NodeLpExactSized || post == Post::CardinalityNodeLpExactSized;
     options.nodeLp.exactSize = sized ? 12 : 0;
     if (post == Post::NodeLpFirstLns) options.firstSolution.lns = {20, 5, 40};
-    if (post == Post::NodeLpFirstCounts) {
-      experiments.countSearches = 4;
-      experiments.countNodes = 60;
-    }
     if (post == Post::NodeLpFirstLds) {
       options.firstSolution.lds = {2, 80};
       experiments.ldsMinItems = 0;
@@ -665,14 +659,13 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
-                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstCounts,
-                      Post::NodeLpFirstLds, Post::NodeLpExact, Post::CardinalityNodeLpExact,
+                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstLds, Post::NodeLpExact, Post::CardinalityNodeLpExact,
                       Post::NodeLpFirstExact, Post::NodeLpExactSized, Post::CardinalityNodeLpExactSized})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
-      // Counts, their rows, the first solution, the warm-started node LP and
-      // the searches of single counts under parallel search.
-      for (Post post : {Post::First, Post::NodeLpFirst, Post::NodeLpFirstCounts, Post::NodeLpFirstExact})
+      // Counts, their rows, the first solution and the warm-started node LP
+      // under parallel search.
+      for (Post post : {Post::First, Post::NodeLpFirst, Post::NodeLpFirstExact})
         ASSERT_EQ(optimum(in, post, {}, 3), best) << static_cast<int>(post) << ", 3 threads";
     }
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
@@ -719,54 +712,6 @@ bool pointHolds(const Instance& in, const std::vector<long long>& lo, const std:
     if (point.x[j]) mask |= std::uint64_t(1) << j;
   }
   return feasible(in, mask) && profitOf(in, mask) == point.value;
-}
-
-// searchCounts against enumeration per count: the point stays feasible and
-// only improves, and every bound it lowers still holds for every point of
-// the box with that count (with no budget too small to end some searches).
-TEST(Cardinality, CountSearchesKeepExactBounds) {
-  long long lowered = 0, improved = 0;
-  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-    std::mt19937_64 rng(seed * 104729);
-    const Instance in = randomInstance(rng, 16, 5);
-    std::vector<long long> lo, hi;
-    randomBox(rng, in.n, lo, hi);
-    std::vector<long long> best(static_cast<std::size_t>(in.n + 1), LLONG_MIN);
-    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
-      bool inBox = true;
-      for (long long j = 0; j < in.n; ++j)
-        inBox = inBox && static_cast<long long>(mask >> j & 1) >= lo[j] &&
-                static_cast<long long>(mask >> j & 1) <= hi[j];
-      if (!inBox || !feasible(in, mask)) continue;
-      const long long k = __builtin_popcountll(mask);
-      best[k] = std::max(best[k], profitOf(in, mask));
-    }
-    const std::vector<int> order =
-        twinsieve::surrogateOrder(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
-    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
-    for (unsigned long nodes : {1UL, 8UL, 50UL, 100000UL}) {
-      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order);
-      if (!point.found) continue;
-      twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, true, point.value);
-      const std::vector<long long> before = plan.bound;
-      const long long start = point.value;
-      twinsieve::CardinalityPlans plans(std::make_shared<const twinsieve::Mkp>(in.p, in.w, in.b),
-                                        twinsieve::Box{lo, hi});
-      (void)twinsieve::searchCounts(plans, twinsieve::Box{lo, hi}, point, plan, 3, nodes,
-                                    static_cast<int>(nodes % 3 == 2));
-      ASSERT_GE(point.value, start) << "nodes " << nodes;
-      ASSERT_TRUE(pointHolds(in, lo, hi, point));
-      improved += point.value > start;
-      for (long long k = 0; k <= in.n; ++k) {
-        if (plan.bound[k] < before[k]) ++lowered;
-        if (best[k] != LLONG_MIN) {
-          ASSERT_GE(plan.bound[k], best[k]) << "k " << k << " nodes " << nodes;
-        }
-      }
-    }
-  }
-  EXPECT_GT(lowered, 50);
-  EXPECT_GT(improved, 0);
 }
 
 // discrepancySearch against enumeration: the point stays feasible in the box

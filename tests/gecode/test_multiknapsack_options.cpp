@@ -37,7 +37,7 @@ TEST(MultiknapsackOptions, InconsistentCombinationsAreRefusedByName) {
       {"the defaults", [](MultiknapsackOptions&, MultiknapsackExperiments&) {}, ""},
       {"every part on", [](MultiknapsackOptions& o, MultiknapsackExperiments& e) {
          o.cardinality.enabled = o.cardinality.itemBranching = o.firstSolution.enabled = true;
-         e.countSearches = 2, e.countNodes = 10, e.refreshWithNodeLp = true;
+         e.refreshWithNodeLp = true;
        }, ""},
       {"no refresh", [](MultiknapsackOptions& o, MultiknapsackExperiments&) { o.refresh = {0, 0}; }, ""},
       {"a refresh step without a count",
@@ -52,24 +52,6 @@ TEST(MultiknapsackOptions, InconsistentCombinationsAreRefusedByName) {
       {"LNS rounds without nodes",
        [](MultiknapsackOptions& o, MultiknapsackExperiments&) { o.firstSolution.lns.nodes = 0; },
        "firstSolution.lns.rounds > 0 needs firstSolution.lns.nodes > 0"},
-      {"count searches without nodes",
-       [](MultiknapsackOptions& o, MultiknapsackExperiments& e) {
-         o.cardinality.enabled = o.firstSolution.enabled = true;
-         e.countSearches = 2;
-       },
-       "countSearches and countNodes"},
-      {"count searches without the cardinality",
-       [](MultiknapsackOptions& o, MultiknapsackExperiments& e) {
-         o.firstSolution.enabled = true;
-         e.countSearches = 2, e.countNodes = 10;
-       },
-       "countSearches needs cardinality.enabled and firstSolution.enabled"},
-      {"count searches without the first solution",
-       [](MultiknapsackOptions& o, MultiknapsackExperiments& e) {
-         o.cardinality.enabled = true;
-         e.countSearches = 2, e.countNodes = 10;
-       },
-       "countSearches needs cardinality.enabled and firstSolution.enabled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
