@@ -98,8 +98,8 @@ struct Outcome {
 // Items by decreasing profit per unit of surrogate weight (the LP's pricing
 // of the rows), the same order for every variant.
 std::vector<int> branchingOrder(const mknap::Problem& pr) {
-  return twinsieve::multiknapsackOrder(IntArgs(pr.profit.begin(), pr.profit.end()),
-                                       IntArgs(pr.weight.begin(), pr.weight.end()),
+  return twinsieve::multiknapsackOrder(IntArgs(pr.weight.begin(), pr.weight.end()),
+                                       IntArgs(pr.profit.begin(), pr.profit.end()),
                                        IntArgs(pr.capacity.begin(), pr.capacity.end()));
 }
 
@@ -136,7 +136,7 @@ class Model : public Space {
       knobs.refreshWithNodeLp = true;
     }
     if (onlyCount >= 0) linear(*this, x, IRT_EQ, onlyCount);
-    twinsieve::multiknapsack(*this, p, w, b, x, profit, options, knobs);
+    twinsieve::multiknapsack(*this, w, p, b, x, profit, options, knobs);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
     branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());

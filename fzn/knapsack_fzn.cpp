@@ -948,7 +948,7 @@ void postFound(FlatZincSpace& fg, const std::vector<Row>& rows, const Profit& pr
     options.model.rowPropagators = sides == 0;
     MultiknapsackStatistics first;
     options.statistics = &first;
-    multiknapsack(fg, pa, wa, ba, x, profitVar, options, IPL_DEF);
+    multiknapsack(fg, wa, pa, ba, x, profitVar, options, IPL_DEF);
     if (options.firstSolution.enabled && first.found) {
       counts.mkpFirstSolution = 1;
       counts.mkpFirstProfit = first.first;

@@ -60,18 +60,18 @@ void check(const MultiknapsackOptions& o, const MultiknapsackExperiments& e) {
 MultiknapsackOptionsInconsistent::MultiknapsackOptionsInconsistent(const char* fields)
     : Exception("twinsieve::multiknapsack", fields) {}
 
-void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs& b,
+void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs& b,
                    const BoolVarArgs& x, IntVar profit, IntPropLevel ipl) {
-  multiknapsack(home, p, w, b, x, profit, MultiknapsackOptions(), MultiknapsackExperiments(), ipl);
+  multiknapsack(home, w, p, b, x, profit, MultiknapsackOptions(), MultiknapsackExperiments(), ipl);
 }
 
-void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs& b,
+void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs& b,
                    const BoolVarArgs& x, IntVar profit, const MultiknapsackOptions& options,
                    IntPropLevel ipl) {
-  multiknapsack(home, p, w, b, x, profit, options, MultiknapsackExperiments(), ipl);
+  multiknapsack(home, w, p, b, x, profit, options, MultiknapsackExperiments(), ipl);
 }
 
-void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs& b,
+void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs& b,
                    const BoolVarArgs& x, IntVar profit, const MultiknapsackOptions& options,
                    const MultiknapsackExperiments& experiments, IntPropLevel ipl) {
   const long long n = x.size(), m = b.size();
@@ -115,7 +115,7 @@ void multiknapsack(Home home, const IntArgs& p, const IntArgs& w, const IntArgs&
     postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize);
 }
 
-std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+std::vector<int> multiknapsackOrder(const Gecode::IntArgs& w, const Gecode::IntArgs& p,
                                     const Gecode::IntArgs& b) {
   const long long n = p.size(), m = b.size();
   if (static_cast<long long>(w.size()) != m * n)

@@ -143,10 +143,10 @@ class MultiknapsackOptionsInconsistent : public Gecode::Exception {
 // negative count, step, budget or size in the options. Fails the space when
 // the rows are proven infeasible at posting. Throws
 // MultiknapsackOptionsInconsistent for options that contradict each other.
-void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+void multiknapsack(Gecode::Home home, const Gecode::IntArgs& w, const Gecode::IntArgs& p,
                    const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
                    Gecode::IntVar profit, Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
-void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+void multiknapsack(Gecode::Home home, const Gecode::IntArgs& w, const Gecode::IntArgs& p,
                    const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x,
                    Gecode::IntVar profit, const MultiknapsackOptions& options,
                    Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
@@ -157,7 +157,7 @@ void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::In
 // A branching order that meets good solutions early; the same on every
 // machine. Throws Int::ArgumentSizeMismatch when w.size() != p.size() * b.size(),
 // Int::OutOfLimits for a value outside Gecode's integer limits (as multiknapsack).
-std::vector<int> multiknapsackOrder(const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+std::vector<int> multiknapsackOrder(const Gecode::IntArgs& w, const Gecode::IntArgs& p,
                                     const Gecode::IntArgs& b);
 
 }  // namespace twinsieve

@@ -20,7 +20,7 @@ struct MultiknapsackExperiments {
 };
 
 // multiknapsack with those knobs; the same checks, and more for them.
-void multiknapsack(Gecode::Home home, const Gecode::IntArgs& p, const Gecode::IntArgs& w,
+void multiknapsack(Gecode::Home home, const Gecode::IntArgs& w, const Gecode::IntArgs& p,
                    const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
                    const MultiknapsackOptions& options, const MultiknapsackExperiments& experiments,
                    Gecode::IntPropLevel ipl = Gecode::IPL_DEF);

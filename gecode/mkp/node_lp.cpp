@@ -302,11 +302,15 @@ class NodeLp : public Propagator {
         left -= aj;
       }
     }
+    // d_j * rd, item j's reduced cost on the row (complemented where a < 0).
+    const auto reduced = [&](int j) {
+      const bool flip = a[j] < 0;
+      return static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * (flip ? -a[j] : a[j]);
+    };
     __int128 bound = base * rd + rn * room;  // L(r) * rd
     for (int j = 0; j < n; ++j) {
       if (x[j].assigned()) continue;
-      const __int128 d = static_cast<__int128>(a[j] < 0 ? -p[j] : p[j]) * rd -
-                         rn * (a[j] < 0 ? -a[j] : a[j]);
+      const __int128 d = reduced(j);
       if (d > 0) bound += d;
     }
     const __int128 threshold = static_cast<__int128>(profit.min()) * rd;
@@ -317,7 +321,7 @@ class NodeLp : public Propagator {
     for (int j = 0; j < n; ++j) {
       if (x[j].assigned()) continue;
       const bool flip = a[j] < 0;
-      const __int128 d = static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * (flip ? -a[j] : a[j]);
+      const __int128 d = reduced(j);
       if (d == 0 || bound - (d > 0 ? d : -d) >= threshold) continue;
       // y_j must keep the value its reduced cost gives it: 1 when d > 0.
       const int y = d > 0 ? 1 : 0;
@@ -344,7 +348,7 @@ class NodeLp : public Propagator {
       } else {
         const bool flip = a[j] < 0;
         const long long aj = flip ? -a[j] : a[j];
-        const __int128 d = static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * aj;
+        const __int128 d = reduced(j);
         const int y = d > 0 ? 1 : 0;
         xj = flip ? 1 - y : y;
         weight += y * aj;

@@ -123,26 +123,26 @@ TEST(ApiArguments, EveryPublicFunctionChecksItsArguments) {
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
       {"multiknapsack", "w not m rows of n", "ArgumentSizeMismatch",
        [](Home& h) {
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1, 1}), IntArgs({2}), h.x, h.profit);
+         ts::multiknapsack(h, IntArgs({1, 1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit);
        }},
       {"multiknapsack", "a negative lnsNodes", "OutOfLimits",
        [](Home& h) {
          ts::MultiknapsackOptions o;
          o.firstSolution.enabled = true;
          o.firstSolution.lns.nodes = -1;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsack", "a negative lnsFree", "OutOfLimits",
        [](Home& h) {
          ts::MultiknapsackOptions o;
          o.firstSolution.lns.free = -4;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsack", "a negative nodeExactBudget", "OutOfLimits",
        [](Home& h) {
          ts::MultiknapsackOptions o;
          o.nodeLp.exactBudget = -1;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsack", "every option at 0", "nothing",
        [](Home& h) {
@@ -153,13 +153,13 @@ TEST(ApiArguments, EveryPublicFunctionChecksItsArguments) {
          o.firstSolution.lns = {0, 0, 0};
          o.firstSolution.lds = {0, 0};
          o.firstSolution.enabled = o.cardinality.enabled = true;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsackOrder", "w not m rows of n", "ArgumentSizeMismatch",
-       [](Home&) { ts::multiknapsackOrder(IntArgs({1, 2}), IntArgs({1, 1, 1}), IntArgs({2})); }},
+       [](Home&) { ts::multiknapsackOrder(IntArgs({1, 1, 1}), IntArgs({1, 2}), IntArgs({2})); }},
       {"multiknapsackOrder", "a capacity past Gecode's limits", "OutOfLimits",
        [](Home&) {
-         ts::multiknapsackOrder(IntArgs({1, 2}), IntArgs({1, 1}), IntArgs({Int::Limits::max + 1}));
+         ts::multiknapsackOrder(IntArgs({1, 1}), IntArgs({1, 2}), IntArgs({Int::Limits::max + 1}));
        }},
 #endif
   };

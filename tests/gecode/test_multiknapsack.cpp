@@ -203,7 +203,7 @@ class Model : public Space {
     options.refresh = {0, 0};
     if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First)
       options.refresh = {2, 3};
-    twinsieve::multiknapsack(*this, args(in.p), args(in.w), args(in.b), x, profit, options,
+    twinsieve::multiknapsack(*this, args(in.w), args(in.p), args(in.b), x, profit, options,
                              experiments);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
@@ -565,7 +565,7 @@ TEST(Multiknapsack, FirstSolutionStatisticsAreAFeasibleProfit) {
       MultiknapsackOptions options = budgets[k];
       options.firstSolution.enabled = true;
       options.statistics = &stats;
-      twinsieve::multiknapsack(*home, args(in.p), args(in.w), args(in.b), x, profit, options);
+      twinsieve::multiknapsack(*home, args(in.w), args(in.p), args(in.b), x, profit, options);
       if (stats.found) {
         ++found;
         EXPECT_TRUE(profits.count(stats.greedy)) << stats.greedy;
@@ -756,7 +756,7 @@ TEST(Cardinality, OrderIsByEfficiency) {
   for (std::uint64_t seed = 1; seed <= 200; ++seed) {
     std::mt19937_64 rng(seed * 7);
     const Instance in = randomInstance(rng, 15, 5);
-    const std::vector<int> order = twinsieve::multiknapsackOrder(args(in.p), args(in.w), args(in.b));
+    const std::vector<int> order = twinsieve::multiknapsackOrder(args(in.w), args(in.p), args(in.b));
     ASSERT_EQ(static_cast<long long>(order.size()), in.n);
     std::vector<int> sorted = order;
     std::sort(sorted.begin(), sorted.end());
@@ -907,7 +907,7 @@ TEST(Multiknapsack, BadInputThrows) {
     BoolVarArgs x(3);
     for (int j = 0; j < 3; ++j) x[j] = BoolVar(*home, 0, 1);
     IntVar profit(*home, 0, 100);
-    auto post = [&] { twinsieve::multiknapsack(*home, IntArgs(c.p), IntArgs(c.w), IntArgs(c.b), x, profit); };
+    auto post = [&] { twinsieve::multiknapsack(*home, IntArgs(c.w), IntArgs(c.p), IntArgs(c.b), x, profit); };
     if (c.sizes)
       EXPECT_THROW(post(), Int::ArgumentSizeMismatch) << c.what;
     else
@@ -975,7 +975,7 @@ class GroupModel : public Space {
     long long lo = 0, hi = 0;
     for (long long v : in.p) (v < 0 ? lo : hi) += v;
     profit = IntVar(*this, static_cast<int>(lo), static_cast<int>(hi));
-    twinsieve::multiknapsack((*this)(group), args(in.p), args(in.w), args(in.b), x, profit, options);
+    twinsieve::multiknapsack((*this)(group), args(in.w), args(in.p), args(in.b), x, profit, options);
     branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
   }
   GroupModel(GroupModel& o) : Space(o), group(o.group) {

@@ -61,7 +61,7 @@ TEST(MultiknapsackOptions, InconsistentCombinationsAreRefusedByName) {
     Home home;
     std::string what;
     try {
-      twinsieve::multiknapsack(home, IntArgs({1, 2, 3}), IntArgs({1, 1, 1, 2, 1, 1}),
+      twinsieve::multiknapsack(home, IntArgs({1, 1, 1, 2, 1, 1}), IntArgs({1, 2, 3}),
                                IntArgs({2, 3}), home.x, home.profit, o, e);
     } catch (const twinsieve::MultiknapsackOptionsInconsistent& ex) {
       what = ex.what();
