@@ -15,7 +15,12 @@ using namespace Gecode;
 void postRows(Home home, const Mkp& problem, const BoolVarArgs& x, IntVar profit, bool sums,
               bool rowPropagators, IntPropLevel ipl) {
   const long long n = problem.n, m = problem.m;
-  if (sums) linear(home, IntArgs(std::vector<int>(problem.p.begin(), problem.p.end())), x, IRT_EQ, profit, ipl);
+  if (sums) {
+    // Element by element: Gecode's IntArgs of an empty std::vector reads v[0].
+    IntArgs p(static_cast<int>(n));
+    for (long long j = 0; j < n; ++j) p[static_cast<int>(j)] = static_cast<int>(problem.p[static_cast<std::size_t>(j)]);
+    linear(home, p, x, IRT_EQ, profit, ipl);
+  }
   for (long long i = 0; i < m; ++i) {
     IntArgs row(static_cast<int>(n));
     long long most = 0;  // the row's largest activity: at most b[i] means it never binds
