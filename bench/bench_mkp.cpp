@@ -2,9 +2,9 @@
 // bound under a time limit, four ways: the rows as Gecode linear constraints
 // only; plus one twinsieve relaxation propagator per row; plus the surrogate
 // row weighed by the LP duals (twinsieve::multiknapsack as it comes); plus the
-// surrogate refreshed in the tree (MultiknapsackOptions::refreshStep); the
-// surrogate with the first solution (MultiknapsackOptions::firstSolution);
-// that with the cardinality branching (MultiknapsackOptions::cardinality); and
+// surrogate refreshed in the tree (MultiknapsackOptions::refresh); the
+// surrogate with the first solution (MultiknapsackOptions::firstSolution.enabled);
+// that with the cardinality branching (MultiknapsackOptions::cardinality.enabled); and
 // CBC (bench/mip/cbc_model.h) when it was found at build time. Instances: the
 // OR-Library's mknap1 (tests/data/mknap1.txt) and generated Chu-Beasley style
 // ones (bench/gen/mknap.h). Per solve: best value at the limit, time to it,
@@ -16,22 +16,23 @@
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
 //             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] [--trace]
-//             [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES[:MIN:MAX]]
+//             [--lds DISCREPANCIES:NODES[:MIN:MAX]]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
 // mkdzn chubeasley N M T SEED), else N*100000 + M*1000 + T*100 + k; --count-order gives the cardinality
-// variant its own item brancher (MultiknapsackOptions::itemBranching);
+// variant its own item brancher (MultiknapsackOptions::cardinality.itemBranching);
 // --node-lp STEP gives the variants from refresh on the node LP every STEP
-// assignments (MultiknapsackOptions::nodeLpStep; --refresh 0:0 leaves it
+// assignments (MultiknapsackOptions::nodeLp.step; --refresh 0:0 leaves it
 // alone); --no-rows drops the per-row propagators from the surrogate variants;
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
-// (MultiknapsackOptions::lnsRounds, lnsFree, lnsNodes); --node-exact BUDGET
-// the node LP's exact check (MultiknapsackOptions::nodeExactBudget, 0: off), --node-exact
-// BUDGET:SIZE its nodeExactSize too (0: every node); --counts SEARCHES:NODES
-// sets the searches of single counts after it (countSearches, countNodes), --lds
-// DISCREPANCIES:NODES[:MIN:MAX] its limited discrepancy search (ldsDiscrepancies, ldsNodes,
-// on every size unless the range of items MIN..MAX is given; --lds 0:0 turns it off); --count K posts sum x = K
+// (MultiknapsackOptions::firstSolution.lns); --node-exact BUDGET
+// the node LP's exact check (MultiknapsackOptions::nodeLp.exactBudget, 0: off), --node-exact
+// BUDGET:SIZE its nodeLp.exactSize too (0: every node); --lds
+// DISCREPANCIES:NODES[:MIN:MAX] the first solution's limited discrepancy search
+// (MultiknapsackOptions::firstSolution.lds, on every size unless the range of items
+// MIN..MAX is given: MultiknapsackExperiments::ldsMinItems, ldsMaxItems; --lds 0:0 turns
+// it off); --count K posts sum x = K
 // in every variant (to study one count's subtree); --trace prints each solution the
 // search reports (value, nodes, seconds) on the standard error.
 // --part K/P solves only the instances k with k % P == K (to spread a run
@@ -55,7 +56,8 @@
 
 #include "bench/gen/mknap.h"
 #include "gecode/gecode.h"
-#include "gecode/surrogate.h"
+#include "gecode/mkp/multiknapsack_experiments.h"
+#include "gecode/mkp/surrogate.h"
 
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
 #include "bench/mip/cbc_model.h"
@@ -69,10 +71,11 @@ using Clock = std::chrono::steady_clock;
 int refreshStep = 10, refreshCount = 3;  // --refresh STEP:COUNT, the last variant's
 bool itemBranching = false;              // --count-order: the last variant's items by count
 int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants' node LP
-long long nodeExact = twinsieve::MultiknapsackOptions().nodeExactBudget;  // --node-exact BUDGET[:SIZE]
-long long nodeExactSize = twinsieve::MultiknapsackOptions().nodeExactSize;
+long long nodeExact = twinsieve::MultiknapsackOptions().nodeLp.exactBudget;  // --node-exact BUDGET[:SIZE]
+long long nodeExactSize = twinsieve::MultiknapsackOptions().nodeLp.exactSize;
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
-twinsieve::MultiknapsackOptions lns;     // --lns ROUNDS:FREE:NODES, --counts SEARCHES:NODES: the first solution's searches
+twinsieve::MultiknapsackOptions::FirstSolution firstSearch;  // --lns ROUNDS:FREE:NODES, --lds: the first solution's searches
+twinsieve::MultiknapsackExperiments experiments;             // --lds ...:MIN:MAX
 int onlyCount = -1;                      // --count K: every variant with sum x = K posted
 bool traceSolutions = false;             // --trace: each solution's value, nodes and seconds on stderr
 
@@ -95,8 +98,8 @@ struct Outcome {
 // Items by decreasing profit per unit of surrogate weight (the LP's pricing
 // of the rows), the same order for every variant.
 std::vector<int> branchingOrder(const mknap::Problem& pr) {
-  return twinsieve::multiknapsackOrder(IntArgs(pr.profit.begin(), pr.profit.end()),
-                                       IntArgs(pr.weight.begin(), pr.weight.end()),
+  return twinsieve::multiknapsackOrder(IntArgs(pr.weight.begin(), pr.weight.end()),
+                                       IntArgs(pr.profit.begin(), pr.profit.end()),
                                        IntArgs(pr.capacity.begin(), pr.capacity.end()));
 }
 
@@ -113,30 +116,27 @@ class Model : public Space {
     IntArgs p(pr.profit.begin(), pr.profit.end()), w(pr.weight.begin(), pr.weight.end()),
         b(pr.capacity.begin(), pr.capacity.end());
     twinsieve::MultiknapsackOptions options;
-    options.rowPropagators = v != Variant::Linear && !(noRows && v >= Variant::Surrogate);
-    options.surrogate = v >= Variant::Surrogate;
-    options.firstSolution = v >= Variant::First;
-    options.lnsRounds = lns.lnsRounds;
-    options.lnsFree = lns.lnsFree;
-    options.lnsNodes = lns.lnsNodes;
-    options.countSearches = lns.countSearches;
-    options.countNodes = lns.countNodes;
-    options.ldsDiscrepancies = lns.ldsDiscrepancies;
-    options.ldsNodes = lns.ldsNodes;
-    options.ldsMinItems = lns.ldsMinItems;
-    options.ldsMaxItems = lns.ldsMaxItems;
-    options.cardinality = v == Variant::Cardinality;
-    options.itemBranching = options.cardinality && itemBranching;
+    options.model.rowPropagators = v != Variant::Linear && !(noRows && v >= Variant::Surrogate);
+    options.model.surrogate = v >= Variant::Surrogate;
+    options.firstSolution = firstSearch;
+    options.firstSolution.enabled = v >= Variant::First;
+    options.cardinality.enabled = v == Variant::Cardinality;
+    options.cardinality.itemBranching = options.cardinality.enabled && itemBranching;
     options.statistics = &first;
+    // The LPs at the nodes only from the refresh variant on, both when asked.
+    options.nodeLp.step = 0;
+    options.nodeLp.maxRows = 0;
+    options.refresh = {0, 0};
+    twinsieve::MultiknapsackExperiments knobs = experiments;
     if (v >= Variant::Refresh) {
-      options.refreshStep = refreshStep;
-      options.refreshCount = refreshCount;
-      options.nodeLpStep = nodeLpStep;
-      options.nodeExactBudget = nodeExact;
-      options.nodeExactSize = nodeExactSize;
+      options.refresh = {refreshStep, refreshCount};
+      options.nodeLp.step = nodeLpStep;
+      options.nodeLp.exactBudget = nodeExact;
+      options.nodeLp.exactSize = nodeExactSize;
+      knobs.refreshWithNodeLp = true;
     }
     if (onlyCount >= 0) linear(*this, x, IRT_EQ, onlyCount);
-    twinsieve::multiknapsack(*this, p, w, b, x, profit, options);
+    twinsieve::multiknapsack(*this, w, p, b, x, profit, options, knobs);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
     branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
@@ -155,7 +155,7 @@ Outcome solve(const mknap::Problem& pr, Variant v, const std::vector<int>& order
   Outcome out;
   const Clock::time_point start = Clock::now();
   Model* root = new Model(pr, v, order);
-  out.lnsNodes = root->first.lnsNodes;
+  out.lnsNodes = root->first.searchNodes();
   if (root->first.found) out.first = root->first.first;
   Search::Options options;
   options.threads = 1;
@@ -252,15 +252,14 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++a], "%lld:%lld", &nodeExact, &nodeExactSize) < 1) return 2;
     }
     else if (arg == "--lns" && a + 1 < argc) {
-      if (std::sscanf(argv[++a], "%d:%d:%d", &lns.lnsRounds, &lns.lnsFree, &lns.lnsNodes) != 3) return 2;
-    } else if (arg == "--counts" && a + 1 < argc) {
-      if (std::sscanf(argv[++a], "%d:%d", &lns.countSearches, &lns.countNodes) != 2) return 2;
+      if (std::sscanf(argv[++a], "%d:%d:%d", &firstSearch.lns.rounds, &firstSearch.lns.free,
+                      &firstSearch.lns.nodes) != 3) return 2;
     } else if (arg == "--lds" && a + 1 < argc) {
       // DISCREPANCIES:NODES runs it whatever the size; MIN:MAX items appended keep a range.
-      lns.ldsMinItems = 0;
-      lns.ldsMaxItems = INT_MAX;
-      if (std::sscanf(argv[++a], "%d:%d:%d:%d", &lns.ldsDiscrepancies, &lns.ldsNodes, &lns.ldsMinItems,
-                      &lns.ldsMaxItems) < 2)
+      experiments.ldsMinItems = 0;
+      experiments.ldsMaxItems = INT_MAX;
+      if (std::sscanf(argv[++a], "%d:%d:%lld:%lld", &firstSearch.lds.discrepancies, &firstSearch.lds.nodes,
+                      &experiments.ldsMinItems, &experiments.ldsMaxItems) < 2)
         return 2;
     }
     else if (arg == "--class" && a + 1 < argc) {
@@ -277,7 +276,7 @@ int main(int argc, char** argv) {
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
                            "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET[:SIZE]] [--count K] "
-                           "[--trace] [--counts SEARCHES:NODES] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
+                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
       return 2;
     }
   }
@@ -335,12 +334,10 @@ int main(int argc, char** argv) {
     const Case& c = cases[k];
     const mknap::Problem& pr = c.pr;
     std::vector<long long> lo(pr.n, 0), hi(pr.n, 1);
-    const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
-        pr.n, pr.m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
+    const twinsieve::SurrogateRow s = twinsieve::surrogateRow(twinsieve::Mkp(pr.profit, pr.weight, pr.capacity), twinsieve::Box{lo, hi});
     __int128 num = 0, den = 1;
     double gap = 0;
-    if (!s.trivial && twinsieve::dantzigBound(pr.n, pr.profit.data(), s.weight.data(), s.capacity,
-                                              lo.data(), hi.data(), num, den))
+    if (!s.trivial && twinsieve::dantzigBound(pr.profit, s.weight, s.capacity, twinsieve::Box{lo, hi}, num, den))
       gap = (static_cast<double>(num) / static_cast<double>(den) - s.lpValue) / std::max(1.0, s.lpValue);
     const std::vector<int> order = branchingOrder(pr);
     Outcome o[variantCount];

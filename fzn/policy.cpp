@@ -4,7 +4,8 @@
 
 #include "gecode/item_order.h"
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
-#include "gecode/threshold_point.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/threshold_point.h"
 #endif
 
 #include <algorithm>
@@ -31,10 +32,9 @@ std::vector<int> branchingOrder(const BoolVarArgs& x, const std::vector<long lon
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
   const long long m = static_cast<long long>(w.size());
   if (m > 1) {
-    std::vector<long long> flat, lo(n), hi(n);
+    std::vector<long long> flat;
     for (const std::vector<long long>& row : w) flat.insert(flat.end(), row.begin(), row.end());
-    for (long long j = 0; j < n; ++j) lo[j] = x[static_cast<int>(j)].min(), hi[j] = x[static_cast<int>(j)].max();
-    return surrogateOrder(n, m, p.data(), flat.data(), capacity.data(), lo.data(), hi.data());
+    return surrogateOrder(Mkp(p, flat, capacity), Box::of(x));
   }
 #else
   (void)x, (void)capacity;
@@ -114,12 +114,10 @@ RootChoice thresholdRoot(const FinderOptions& options, FlatZincSpace& fg, const 
   RootChoice c;
   if (!options.root || fg.method() != FlatZincSpace::SAT || rootPosted || fg.failed()) return c;
   const auto start = std::chrono::steady_clock::now();
-  const long long n = x.size(), m = static_cast<long long>(rows.size());
-  std::vector<long long> w, lo(n), hi(n);
+  const long long n = x.size();
+  std::vector<long long> w;
   for (const std::vector<long long>& r : rows) w.insert(w.end(), r.begin(), r.end());
-  for (long long j = 0; j < n; ++j) lo[j] = x[static_cast<int>(j)].min(), hi[j] = x[static_cast<int>(j)].max();
-  MkpPoint point = thresholdPoint(n, m, p.data(), w.data(), rhs.data(), lo.data(), hi.data(),
-                                  least, most,
+  MkpPoint point = thresholdPoint(Mkp(p, w, rhs), Box::of(x), least, most,
                                   std::max<unsigned long>(
                                       thresholdPointLeastNodes,
                                       static_cast<unsigned long>(
@@ -134,34 +132,32 @@ RootChoice thresholdRoot(const FinderOptions& options, FlatZincSpace& fg, const 
   return c;
 }
 
-// The multiknapsack's search when the finder steers it. Up to
-// denseLpRows rows the node LP is the dense dual simplex and, solved after
-// every assignment, proves the Chu-Beasley classes fastest through
-// fzn-twinsieve; beyond, each node's LP goes to CLP and the few re-solves of
-// the refresh are kept. The count branching measured slower beside the node
-// LP on most of them: off unless asked, and only under an objective (its
-// removal of counts is against the best profit found). The first solution's
-// local search keeps MultiknapsackOptions' own budget (lnsRounds, lnsFree,
-// lnsNodes): the finder and a C++ caller share one default, and -s shows it.
-// The first solution's second alternative asks for a better profit: only
-// where the profit is the objective, never in a satisfaction search. The
-// model posts the rows and the profit's definition, unless they are taken
-// (sums); with side rows, these get no relaxation of their own (they are
-// short or few of the items), only their share of the surrogate.
+// The multiknapsack's settings when the finder posts one: MultiknapsackOptions'
+// own defaults (the node LP up to nodeLp.maxRows rows, the refresh beyond;
+// the first solution's budgets), which the finder and a C++ caller share,
+// but for a node LP step asked on the command line. The count branching
+// only when asked, and only under an objective (its removal of counts is
+// against the best profit found). Without the finder's branching, no LP at
+// the nodes. The first solution's second alternative asks for a better
+// profit: only where the profit is the objective, never in a satisfaction
+// search. The model posts the rows and the profit's definition, unless they
+// are taken (sums); with side rows, these get no relaxation of their own
+// (they are short or few of the items), only their share of the surrogate.
 MultiknapsackOptions multiknapsackOptions(const FinderOptions& options, int capacityRows,
                                           int rowsInLp, bool objective, bool sums,
                                           MultiknapsackStatistics* statistics) {
-  const int denseLpRows = 32;
   MultiknapsackOptions o;
-  o.firstSolution = options.branching && objective && capacityRows > 1;
+  o.firstSolution.enabled = options.branching && objective && capacityRows > 1;
   o.halt = options.preProofHalt;
-  if (options.branching) {
-    o.nodeLpStep = options.nodeLp >= 0 ? options.nodeLp : rowsInLp <= denseLpRows ? 1 : 0;
-    o.cardinality = objective && options.cardinality > 0;
-    if (o.nodeLpStep == 0) o.refreshStep = 20, o.refreshCount = 3;
+  if (!options.branching) {
+    o.nodeLp.step = 0;
+    o.refresh = {0, 0};
+  } else {
+    if (options.nodeLp >= 0) o.nodeLp.step = options.nodeLp, o.nodeLp.maxRows = 0;
+    o.cardinality.enabled = objective && options.cardinality > 0;
   }
-  o.sums = sums;
-  o.rowPropagators = rowsInLp == capacityRows;
+  o.model.sums = sums;
+  o.model.rowPropagators = rowsInLp == capacityRows;
   o.statistics = statistics;
   return o;
 }

@@ -37,7 +37,7 @@ struct FinderOptions {
   bool replace = true;
   // The recorded rows wait for findAndPost (RecordingSpace's deferRows).
   bool deferRows = true;
-  // The multiknapsack's node LP step (MultiknapsackOptions::nodeLpStep) when
+  // The multiknapsack's node LP step (MultiknapsackOptions::nodeLp.step) when
   // the finder steers the search; negative: chosen by the rows in the LP
   // (-knapsack-node-lp).
   int nodeLp = -1;

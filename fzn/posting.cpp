@@ -97,7 +97,7 @@ bool replaceRows(RecordingSpace& fg, std::size_t capacityRow, std::size_t object
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 // The capacity rows and the objective's definition of a multidimensional
 // knapsack, all waiting unposted, become multiknapsack's own sums over the
-// Boolean items (MultiknapsackOptions::sums): the same rows, but over the
+// Boolean items (MultiknapsackOptions::model.sums): the same rows, but over the
 // items the propagators and the branching see, without a row over integer
 // items per channelled Boolean. Only plain <= rows of the model (an equality
 // half or a named sum defines more than the row); true when they are taken.
@@ -170,17 +170,17 @@ void postMulti(RecordingSpace& fg, const FinderOptions& options, const FoundKnap
   MultiknapsackStatistics first;
   const MultiknapsackOptions mkp =
       multiknapsackOptions(options, m, rowsInLp, k.profit.objective, sums, &first);
-  counts.mkpNodeLp = mkp.nodeLpStep;
-  counts.mkpCardinality = mkp.cardinality ? 1 : 0;
-  multiknapsack(fg, pa, wa, ba, items.x, profitVar, mkp, IPL_DEF);
-  if (mkp.firstSolution && first.found) {
+  counts.mkpNodeLp = mkp.nodeLp.stepFor(rowsInLp);
+  counts.mkpCardinality = mkp.cardinality.enabled ? 1 : 0;
+  multiknapsack(fg, wa, pa, ba, items.x, profitVar, mkp, IPL_DEF);
+  if (mkp.firstSolution.enabled && first.found) {
     counts.mkpFirstSolution = 1;
     counts.mkpFirstProfit = first.first;
-    counts.mkpLnsExplored = first.lnsNodes;
+    counts.mkpLnsExplored = first.searchNodes();
   }
-  counts.mkpLnsRounds = mkp.lnsRounds;
-  counts.mkpLnsFree = mkp.lnsFree;
-  counts.mkpLnsNodes = mkp.lnsNodes;
+  counts.mkpLnsRounds = mkp.firstSolution.lns.rounds;
+  counts.mkpLnsFree = mkp.firstSolution.lns.free;
+  counts.mkpLnsNodes = mkp.firstSolution.lns.nodes;
   counts.foundMulti += 1;
   counts.sideRows += route.sides;
 }

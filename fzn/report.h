@@ -30,7 +30,7 @@ struct KnapsackCounts {
   long long rootCore = 0;       // items in its exact core program
   double rootSeconds = 0;       // the heuristic's time
   long long countRowLambda = 0; // the implied count row's multiplier, 0: not posted
-  long long mkpNodeLp = 0;      // the multiknapsack's nodeLpStep, 0: no node LP
+  long long mkpNodeLp = 0;      // the multiknapsack's node LP step, 0: no node LP
   long long mkpCardinality = 0; // 1: the multiknapsack branches on the item count first
   long long mkpFirstSolution = 0;  // 1: the multiknapsack found a first solution
   long long mkpLnsRounds = 0, mkpLnsFree = 0, mkpLnsNodes = 0;  // its local search's budget

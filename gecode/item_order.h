@@ -1,43 +1,19 @@
-// item_order.h - the order in which a multidimensional knapsack's items are
-// worth taking: by profit per unit of the surrogate row's weight. One
-// definition for every brancher and heuristic of the module.
+// item_order.h - the order in which knapsack items are worth taking: by
+// profit per unit of a given weight (item_order.cpp). The multidimensional
+// knapsack's orders on its LP build on it (mkp/item_order.h).
 #ifndef TWINSIEVE_GECODE_ITEM_ORDER_H
 #define TWINSIEVE_GECODE_ITEM_ORDER_H
 
 #include <vector>
 
-#include "gecode/surrogate.h"
-
 namespace twinsieve {
 
 // Items of positive profit first (those of non-positive surrogate weight
 // before the others, the others by decreasing p_j / a_j), then the rest by
-// decreasing profit; ties by index. a is the surrogate row of the LP on the
-// box lo..hi (all zero when no row binds). Compared in integers, so the
-// order is the same on every machine for the same row. Built only with CLP
-// (TWINSIEVE_HAVE_MULTIKNAPSACK).
-std::vector<int> surrogateOrder(long long n, long long m, const long long* p, const long long* w,
-                                const long long* b, const long long* lo, const long long* hi);
-
-// The same order for given surrogate weights a (n of them).
+// decreasing profit; ties by index. a holds one weight per item (n of
+// them), e.g. a surrogate row's. Compared in integers, so the order is the
+// same on every machine for the same weights.
 std::vector<int> efficiencyOrder(long long n, const long long* p, const long long* a);
-
-// By decreasing reduced cost p_j - a_j * divisor / scale of the LP whose
-// duals gave `row` (a row with a cardinality multiplier folded in prices
-// every item by it, which a ratio p_j / a_j cannot show); ties by index.
-std::vector<int> reducedCostOrder(long long n, const long long* p, const SurrogateRow& row);
-
-// Those reduced costs, item by item (p_j when the row is trivial).
-std::vector<double> reducedCosts(long long n, const long long* p, const SurrogateRow& row);
-
-// By decreasing absolute reduced cost on that row, the items whose value
-// the LP is surest of first, ties by index; rounded[j] = 1 when item j's
-// reduced cost is positive (the LP's own value for every item it does not
-// split). A depth-first search in this order, rounded values first, tries
-// the points that differ from the LP's in its least certain items before
-// any that flips a certain one.
-std::vector<int> certaintyOrder(long long n, const long long* p, const SurrogateRow& row,
-                                std::vector<int>& rounded);
 
 }  // namespace twinsieve
 

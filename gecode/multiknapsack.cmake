@@ -1,20 +1,28 @@
 # multiknapsack.cmake - included from gecode/CMakeLists.txt: the
-# multidimensional knapsack (multiknapsack.cpp, surrogate.cpp) joins the
+# multidimensional knapsack (mkp/) joins the
 # module's target when CLP is found, for the LP that weighs its rows, and
 # gecode_config.h says whether it did.
 find_package(CLP)
 if(CLP_FOUND)
   target_sources(twinsieve_gecode PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/multiknapsack.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/surrogate.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/cardinality.cpp         # counts of items and their rows
-    ${CMAKE_CURRENT_LIST_DIR}/cardinality_search.cpp  # K = sum x in the search
-    ${CMAKE_CURRENT_LIST_DIR}/mkp_heuristic.cpp       # the first solution
-    ${CMAKE_CURRENT_LIST_DIR}/mkp_lns.cpp             # improved by LNS
-    ${CMAKE_CURRENT_LIST_DIR}/mkp_count_search.cpp    # and by searches of single counts
-    ${CMAKE_CURRENT_LIST_DIR}/mkp_node_lp.cpp         # the LP solved again in the search
-    ${CMAKE_CURRENT_LIST_DIR}/threshold_point.cpp)    # a point reaching a threshold
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/multiknapsack.cpp      # the post functions
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/rows.cpp               # the rows and the surrogate posted
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/surrogate.cpp          # the LP and its surrogate row
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/item_order.cpp         # items by the LP
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/cardinality.cpp        # counts of items and their rows
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/cardinality_search.cpp # K = sum x in the search
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/node_lp.cpp            # the LP solved again in the search
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/refresh.cpp            # a few more surrogate rows on a path
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/heuristic.cpp          # the first solution
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/preproof.cpp           # the searches before the proof
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/lns.cpp                # improved by LNS
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/lds.cpp                # and by limited discrepancy search
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/first_solution.cpp     # the steps that find it at posting
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/threshold_point.cpp)   # a point reaching a threshold
   target_link_libraries(twinsieve_gecode PUBLIC CLP::CLP)
+  # Its public header, included by gecode.h, where gecode.h finds it once installed.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/mkp/multiknapsack.h
+          DESTINATION ${TWINSIEVE_INCLUDE_INSTALL_DIR}/gecode/mkp)
   # Read by tests/ and bench/ to build what needs the multiknapsack.
   set_property(TARGET twinsieve_gecode PROPERTY TWINSIEVE_MULTIKNAPSACK ON)
   twinsieve_module_status("multiknapsack (twinsieve::multiknapsack, in the gecode module)"

@@ -188,7 +188,7 @@ TEST(GlobalCounts, EachModelCountsItsOwnGlobals) {
 
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
 // Several rows under a maximised sum: the finder posts the multiknapsack's
-// first solution with the module's own local-search budget, and its profit is
+// first solution and its LPs with the module's own defaults, and its profit is
 // that of a feasible packing (checked against all of them).
 TEST(FirstSolution, TheFinderKeepsTheModulesBudgetAndReportsAFeasibleProfit) {
   const twinsieve::MultiknapsackOptions defaults;
@@ -246,9 +246,12 @@ TEST(FirstSolution, TheFinderKeepsTheModulesBudgetAndReportsAFeasibleProfit) {
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + o.str());
     ASSERT_EQ(counts.foundMulti, 1);
     EXPECT_EQ(counts.mkpFirstSolution, 1);
-    EXPECT_EQ(counts.mkpLnsRounds, defaults.lnsRounds);
-    EXPECT_EQ(counts.mkpLnsFree, defaults.lnsFree);
-    EXPECT_EQ(counts.mkpLnsNodes, defaults.lnsNodes);
+    EXPECT_EQ(counts.mkpLnsRounds, defaults.firstSolution.lns.rounds);
+    EXPECT_EQ(counts.mkpLnsFree, defaults.firstSolution.lns.free);
+    EXPECT_EQ(counts.mkpLnsNodes, defaults.firstSolution.lns.nodes);
+    // The node LP and the cardinality as a C++ caller's defaults choose them.
+    EXPECT_EQ(counts.mkpNodeLp, defaults.nodeLp.stepFor(m));
+    EXPECT_EQ(counts.mkpCardinality, defaults.cardinality.enabled ? 1 : 0);
     EXPECT_GE(counts.mkpLnsExplored, 0);
     EXPECT_TRUE(feasible.count(counts.mkpFirstProfit)) << counts.mkpFirstProfit;
   }

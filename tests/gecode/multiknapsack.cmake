@@ -1,5 +1,5 @@
 # multiknapsack.cmake - included from tests/gecode/CMakeLists.txt: the
-# multiknapsack's test, when the module was built with it (CLP found).
+# multiknapsack's tests, when the module was built with it (CLP found).
 get_target_property(twinsieve_with_mkp twinsieve_gecode TWINSIEVE_MULTIKNAPSACK)
 if(twinsieve_with_mkp)
   add_executable(test_multiknapsack ${CMAKE_CURRENT_LIST_DIR}/test_multiknapsack.cpp)
@@ -13,4 +13,9 @@ if(twinsieve_with_mkp)
   endif()
   gtest_discover_tests(test_multiknapsack DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 1200)
+  # The options as multiknapsack checks them.
+  add_executable(test_multiknapsack_options ${CMAKE_CURRENT_LIST_DIR}/test_multiknapsack_options.cpp)
+  target_link_libraries(test_multiknapsack_options PRIVATE twinsieve_gecode GTest::gtest
+                        GTest::gtest_main)
+  gtest_discover_tests(test_multiknapsack_options DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endif()

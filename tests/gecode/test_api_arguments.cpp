@@ -123,41 +123,43 @@ TEST(ApiArguments, EveryPublicFunctionChecksItsArguments) {
 #ifdef TWINSIEVE_HAVE_MULTIKNAPSACK
       {"multiknapsack", "w not m rows of n", "ArgumentSizeMismatch",
        [](Home& h) {
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1, 1}), IntArgs({2}), h.x, h.profit);
+         ts::multiknapsack(h, IntArgs({1, 1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit);
        }},
       {"multiknapsack", "a negative lnsNodes", "OutOfLimits",
        [](Home& h) {
          ts::MultiknapsackOptions o;
-         o.firstSolution = true;
-         o.lnsNodes = -1;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         o.firstSolution.enabled = true;
+         o.firstSolution.lns.nodes = -1;
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsack", "a negative lnsFree", "OutOfLimits",
        [](Home& h) {
          ts::MultiknapsackOptions o;
-         o.lnsFree = -4;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         o.firstSolution.lns.free = -4;
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsack", "a negative nodeExactBudget", "OutOfLimits",
        [](Home& h) {
          ts::MultiknapsackOptions o;
-         o.nodeExactBudget = -1;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         o.nodeLp.exactBudget = -1;
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsack", "every option at 0", "nothing",
        [](Home& h) {
          ts::MultiknapsackOptions o;
-         o.nodeExactBudget = o.nodeExactSize = 0;
-         o.lnsRounds = o.lnsFree = o.lnsNodes = o.ldsDiscrepancies = o.ldsNodes = 0;
-         o.ldsMinItems = o.ldsMaxItems = 0;
-         o.firstSolution = o.cardinality = true;
-         ts::multiknapsack(h, IntArgs({1, 2, 3}), IntArgs({1, 1, 1}), IntArgs({2}), h.x, h.profit, o);
+         o.nodeLp.step = o.nodeLp.maxRows = 0;
+         o.nodeLp.exactBudget = o.nodeLp.exactSize = 0;
+         o.refresh = {0, 0};
+         o.firstSolution.lns = {0, 0, 0};
+         o.firstSolution.lds = {0, 0};
+         o.firstSolution.enabled = o.cardinality.enabled = true;
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
       {"multiknapsackOrder", "w not m rows of n", "ArgumentSizeMismatch",
-       [](Home&) { ts::multiknapsackOrder(IntArgs({1, 2}), IntArgs({1, 1, 1}), IntArgs({2})); }},
+       [](Home&) { ts::multiknapsackOrder(IntArgs({1, 1, 1}), IntArgs({1, 2}), IntArgs({2})); }},
       {"multiknapsackOrder", "a capacity past Gecode's limits", "OutOfLimits",
        [](Home&) {
-         ts::multiknapsackOrder(IntArgs({1, 2}), IntArgs({1, 1}), IntArgs({Int::Limits::max + 1}));
+         ts::multiknapsackOrder(IntArgs({1, 1}), IntArgs({1, 2}), IntArgs({Int::Limits::max + 1}));
        }},
 #endif
   };

@@ -19,12 +19,16 @@
 #include <vector>
 
 #include "bench/gen/mknap.h"
-#include "gecode/cardinality.h"
 #include "gecode/gecode.h"
 #include "gecode/item_order.h"
-#include "gecode/mkp_heuristic.h"
-#include "gecode/surrogate.h"
-#include "gecode/threshold_point.h"
+#include "gecode/mkp/cardinality.h"
+#include "gecode/mkp/heuristic.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/lds.h"
+#include "gecode/mkp/lns.h"
+#include "gecode/mkp/multiknapsack_experiments.h"
+#include "gecode/mkp/surrogate.h"
+#include "gecode/mkp/threshold_point.h"
 
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
 #include "bench/mip/cbc_model.h"
@@ -141,6 +145,7 @@ IntArgs args(const std::vector<long long>& v) {
   return a;
 }
 
+using twinsieve::MultiknapsackExperiments;
 using twinsieve::MultiknapsackOptions;
 
 // Full + refresh: the LP solved again every second assignment, three times a
@@ -151,15 +156,13 @@ using twinsieve::MultiknapsackOptions;
 // row held by one propagator that filters by reduced costs;
 // CardinalityNodeLp: that with the cardinality branching (the LP with
 // sum x = k below K = k); NodeLpFirst: that with the first solution;
-// NodeLpFirstLns: that with a larger local search for it; NodeLpFirstCounts:
-// NodeLpFirst with the searches of single counts, on a budget small enough
-// that some end (their counts removed) and some do not; NodeLpFirstLds:
+// NodeLpFirstLns: that with a larger local search for it; NodeLpFirstLds:
 // NodeLpFirst with the limited discrepancy search, on a small budget. The
 // *Exact ones: NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's
 // exact check, given room to finish (the first two) or cut short at 3 moves.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
-  NodeLpFirst, NodeLpFirstLns, NodeLpFirstCounts, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
+  NodeLpFirst, NodeLpFirstLns, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
   NodeLpFirstExact, NodeLpExactSized, CardinalityNodeLpExactSized
 };
 
@@ -174,41 +177,34 @@ class Model : public Space {
     for (long long v : in.p) (v < 0 ? lo : hi) += v;
     profit = IntVar(*this, static_cast<int>(std::max(lo, threshold)), static_cast<int>(std::max(hi, threshold)));
     MultiknapsackOptions options;
-    options.rowPropagators = post != Post::Linear;
-    options.surrogate = post != Post::Linear && post != Post::Rows;
-    options.cardinality = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
+    MultiknapsackExperiments experiments;
+    options.model.rowPropagators = post != Post::Linear;
+    options.model.surrogate = post != Post::Linear && post != Post::Rows;
+    options.cardinality.enabled = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
                           post != Post::NodeLpExactSized;
-    options.firstSolution = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
-                            post == Post::NodeLpFirstCounts || post == Post::NodeLpFirstLds ||
+    options.firstSolution.enabled = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
+                            post == Post::NodeLpFirstLds ||
                             post == Post::NodeLpFirstExact;
     // The searches before the proof run beside the check as it comes.
-    if (post != Post::NodeLpFirstCounts && post != Post::NodeLpFirstLds)
-      options.nodeExactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
+    if (post != Post::NodeLpFirstLds)
+      options.nodeLp.exactBudget = post == Post::NodeLpFirstExact ? 3 : post >= Post::NodeLpExact ? 1000000 : 0;
     // The check on every node, but for the sized posts: on the nodes of at
     // most 12 free items times rows, so that both sides of the limit run.
     const bool sized = post == Post::NodeLpExactSized || post == Post::CardinalityNodeLpExactSized;
-    options.nodeExactSize = sized ? 12 : 0;
-    if (post == Post::NodeLpFirstLns) {
-      options.lnsRounds = 20;
-      options.lnsFree = 5;
-      options.lnsNodes = 40;
-    }
-    if (post == Post::NodeLpFirstCounts) {
-      options.countSearches = 4;
-      options.countNodes = 60;
-    }
+    options.nodeLp.exactSize = sized ? 12 : 0;
+    if (post == Post::NodeLpFirstLns) options.firstSolution.lns = {20, 5, 40};
     if (post == Post::NodeLpFirstLds) {
-      options.ldsDiscrepancies = 2;
-      options.ldsNodes = 80;
-      options.ldsMinItems = 0;
+      options.firstSolution.lds = {2, 80};
+      experiments.ldsMinItems = 0;
     }
-    options.nodeLpStep = post >= Post::NodeLp ? 1 : 0;
-    options.itemBranching = post == Post::CardinalityRefresh;
-    if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First) {
-      options.refreshStep = 2;
-      options.refreshCount = 3;
-    }
-    twinsieve::multiknapsack(*this, args(in.p), args(in.w), args(in.b), x, profit, options);
+    options.nodeLp.step = post >= Post::NodeLp ? 1 : 0;
+    options.nodeLp.maxRows = 0;
+    options.cardinality.itemBranching = post == Post::CardinalityRefresh;
+    options.refresh = {0, 0};
+    if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First)
+      options.refresh = {2, 3};
+    twinsieve::multiknapsack(*this, args(in.w), args(in.p), args(in.b), x, profit, options,
+                             experiments);
     BoolVarArgs ordered;
     for (int j : order) ordered << x[j];
     branch(*this, order.empty() ? BoolVarArgs(x) : ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
@@ -334,9 +330,9 @@ TEST(Surrogate, DantzigBoundOfOneRowIsClpsLpValue) {
     for (long long j = 0; j < in.n; ++j)
       if (rng() % 5 == 0) lo[j] = hi[j] = static_cast<long long>(rng() % 2);
     const twinsieve::SurrogateRow s =
-        twinsieve::surrogateRow(in.n, 1, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     __int128 num, den;
-    const bool ok = twinsieve::dantzigBound(in.n, in.p.data(), in.w.data(), in.b[0], lo.data(), hi.data(), num, den);
+    const bool ok = twinsieve::dantzigBound(in.p, in.w, in.b[0], twinsieve::Box{lo, hi}, num, den);
     ASSERT_EQ(ok, s.lp == twinsieve::SurrogateRow::Lp::Optimal) << "seed " << seed << "\n" << describe(in);
     if (ok) {
       EXPECT_NEAR(asDouble(num, den), s.lpValue, 1e-6) << "seed " << seed << "\n" << describe(in);
@@ -354,7 +350,7 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
     const Instance in = randomInstance(rng, 12);
     std::vector<long long> lo(in.n, 0), hi(in.n, 1);
     const twinsieve::SurrogateRow s =
-        twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     bool anyFeasible = false;
     for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
@@ -381,13 +377,11 @@ TEST(Surrogate, ValidAndAsStrongAsTheLp) {
     std::vector<long long> undivided(s.weight);
     for (long long& a : undivided) a *= s.divisor;
     __int128 num, den, numDivided, denDivided;
-    ASSERT_TRUE(twinsieve::dantzigBound(in.n, in.p.data(), undivided.data(), s.undividedCapacity,
-                                        lo.data(), hi.data(), num, den));
+    ASSERT_TRUE(twinsieve::dantzigBound(in.p, undivided, s.undividedCapacity, twinsieve::Box{lo, hi}, num, den));
     const double z = asDouble(num, den), tol = 1e-6 * std::max(1.0, std::abs(s.lpValue));
     EXPECT_GE(z, s.lpValue - tol);
     EXPECT_LE(z, s.lpValue + s.roundingAllowance + tol);
-    ASSERT_TRUE(twinsieve::dantzigBound(in.n, in.p.data(), s.weight.data(), s.capacity, lo.data(),
-                                        hi.data(), numDivided, denDivided));
+    ASSERT_TRUE(twinsieve::dantzigBound(in.p, s.weight, s.capacity, twinsieve::Box{lo, hi}, numDivided, denDivided));
     EXPECT_LE(numDivided * den, num * denDivided);
     ++bounded;
   }
@@ -410,9 +404,8 @@ TEST(Surrogate, WarmStartsReachTheColdValue) {
     for (int step = 0; step < 6; ++step) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + "\n" + describe(in));
       const twinsieve::SurrogateRow cold =
-          twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
-      const twinsieve::SurrogateRow warm = twinsieve::surrogateRowWarm(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), basis);
+          twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
+      const twinsieve::SurrogateRow warm = twinsieve::surrogateRowWarm(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, basis);
       ASSERT_EQ(warm.lp, cold.lp);
       ASSERT_EQ(warm.infeasible, cold.infeasible);
       if (cold.lp == twinsieve::SurrogateRow::Lp::Optimal) {
@@ -420,8 +413,7 @@ TEST(Surrogate, WarmStartsReachTheColdValue) {
         // The warm duals are optimal too: the row's bound is the LP bound.
         __int128 num = 0, den = 1;
         if (!warm.trivial &&
-            twinsieve::dantzigBound(in.n, in.p.data(), warm.weight.data(), warm.capacity, lo.data(),
-                                    hi.data(), num, den)) {
+            twinsieve::dantzigBound(in.p, warm.weight, warm.capacity, twinsieve::Box{lo, hi}, num, den)) {
           EXPECT_LE(asDouble(num, den),
                     cold.lpValue + warm.roundingAllowance + 1e-6 * std::max(1.0, std::abs(cold.lpValue)));
         }
@@ -456,16 +448,14 @@ TEST(Surrogate, ChuBeasleyRowsStayCloseToTheLpBound) {
       for (double t : {0.25, 0.5, 0.75}) {
         const mknap::Problem pr = mknap::chuBeasley(n, m, t, static_cast<std::uint64_t>(n * 1000 + m * 10 + t * 4));
         std::vector<long long> lo(n, 0), hi(n, 1);
-        const twinsieve::SurrogateRow s = twinsieve::surrogateRow(
-            n, m, pr.profit.data(), pr.weight.data(), pr.capacity.data(), lo.data(), hi.data());
+        const twinsieve::SurrogateRow s = twinsieve::surrogateRow(twinsieve::Mkp(pr.profit, pr.weight, pr.capacity), twinsieve::Box{lo, hi});
         ASSERT_EQ(s.lp, twinsieve::SurrogateRow::Lp::Optimal);
         ASSERT_FALSE(s.trivial);
         long long magnitude = s.capacity < 0 ? -s.capacity : s.capacity;
         for (long long a : s.weight) magnitude += a < 0 ? -a : a;
         EXPECT_LE(magnitude, twinsieve::surrogateMagnitudeLimit);
         __int128 num, den;
-        ASSERT_TRUE(twinsieve::dantzigBound(n, pr.profit.data(), s.weight.data(), s.capacity,
-                                            lo.data(), hi.data(), num, den));
+        ASSERT_TRUE(twinsieve::dantzigBound(pr.profit, s.weight, s.capacity, twinsieve::Box{lo, hi}, num, den));
         const double z = asDouble(num, den);
         EXPECT_GE(z, s.lpValue * (1 - 1e-9)) << n << " " << m << " " << t;
         EXPECT_LE(z, s.lpValue * (1 + 1e-6)) << n << " " << m << " " << t;
@@ -553,8 +543,8 @@ TEST(Multiknapsack, FirstSolutionStatisticsAreAFeasibleProfit) {
   int found = 0;
   const std::vector<MultiknapsackOptions> budgets = [] {
     MultiknapsackOptions none, small, wide;
-    none.lnsRounds = 0;
-    small.lnsRounds = 3, small.lnsFree = 4, small.lnsNodes = 20;
+    none.firstSolution.lns.rounds = 0;
+    small.firstSolution.lns = {3, 4, 20};
     return std::vector<MultiknapsackOptions>{none, small, wide};
   }();
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
@@ -573,16 +563,16 @@ TEST(Multiknapsack, FirstSolutionStatisticsAreAFeasibleProfit) {
       IntVar profit(*home, static_cast<int>(lo), static_cast<int>(hi));
       twinsieve::MultiknapsackStatistics stats;
       MultiknapsackOptions options = budgets[k];
-      options.firstSolution = true;
+      options.firstSolution.enabled = true;
       options.statistics = &stats;
-      twinsieve::multiknapsack(*home, args(in.p), args(in.w), args(in.b), x, profit, options);
+      twinsieve::multiknapsack(*home, args(in.w), args(in.p), args(in.b), x, profit, options);
       if (stats.found) {
         ++found;
         EXPECT_TRUE(profits.count(stats.greedy)) << stats.greedy;
         EXPECT_TRUE(profits.count(stats.first)) << stats.first;
         EXPECT_GE(stats.first, stats.greedy);
         EXPECT_GE(stats.lnsNodes, 0);
-        if (options.lnsRounds == 0) {
+        if (options.firstSolution.lns.rounds == 0) {
           EXPECT_EQ(stats.lnsNodes, 0);
           EXPECT_EQ(stats.first, stats.greedy);
         }
@@ -619,8 +609,7 @@ TEST(Cardinality, RowsAndBoundsHoldAtEveryPointWithTheirCount) {
       best[k] = std::max(best[k], profitOf(in, mask));
     }
     for (long long k = 0; k <= in.n; ++k) {
-      const twinsieve::SurrogateRow row = twinsieve::cardinalityRow(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), k);
+      const twinsieve::SurrogateRow row = twinsieve::cardinalityRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, k);
       for (long long u : row.multiplier) ASSERT_GE(u, 0);
       if (row.infeasible) {
         ASSERT_EQ(best[k], LLONG_MIN) << "k " << k << " declared infeasible";
@@ -640,8 +629,7 @@ TEST(Cardinality, RowsAndBoundsHoldAtEveryPointWithTheirCount) {
     for (int variant = 0; variant < 3; ++variant) {
       const bool has = variant > 0;
       const long long incumbent = !has ? 0 : top == LLONG_MIN ? 0 : top - (variant == 1 ? 0 : 1 + static_cast<long long>(rng() % 5));
-      const twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), has, incumbent);
+      const twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, has, incumbent);
       for (long long k = 0; k <= in.n; ++k) {
         if (best[k] == LLONG_MIN || (has && best[k] <= incumbent)) continue;
         ASSERT_GE(plan.bound[k], best[k]) << "k " << k << " incumbent " << incumbent;
@@ -671,14 +659,13 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       if (feasible(in, mask)) best = std::max(best, profitOf(in, mask));
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
-                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstCounts,
-                      Post::NodeLpFirstLds, Post::NodeLpExact, Post::CardinalityNodeLpExact,
+                      Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstLds, Post::NodeLpExact, Post::CardinalityNodeLpExact,
                       Post::NodeLpFirstExact, Post::NodeLpExactSized, Post::CardinalityNodeLpExactSized})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
-      // Counts, their rows, the first solution, the warm-started node LP and
-      // the searches of single counts under parallel search.
-      for (Post post : {Post::First, Post::NodeLpFirst, Post::NodeLpFirstCounts, Post::NodeLpFirstExact})
+      // Counts, their rows, the first solution and the warm-started node LP
+      // under parallel search.
+      for (Post post : {Post::First, Post::NodeLpFirst, Post::NodeLpFirstExact})
         ASSERT_EQ(optimum(in, post, {}, 3), best) << static_cast<int>(post) << ", 3 threads";
     }
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
@@ -727,54 +714,6 @@ bool pointHolds(const Instance& in, const std::vector<long long>& lo, const std:
   return feasible(in, mask) && profitOf(in, mask) == point.value;
 }
 
-// searchCounts against enumeration per count: the point stays feasible and
-// only improves, and every bound it lowers still holds for every point of
-// the box with that count (with no budget too small to end some searches).
-TEST(Cardinality, CountSearchesKeepExactBounds) {
-  long long lowered = 0, improved = 0;
-  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-    std::mt19937_64 rng(seed * 104729);
-    const Instance in = randomInstance(rng, 16, 5);
-    std::vector<long long> lo, hi;
-    randomBox(rng, in.n, lo, hi);
-    std::vector<long long> best(static_cast<std::size_t>(in.n + 1), LLONG_MIN);
-    for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << in.n); ++mask) {
-      bool inBox = true;
-      for (long long j = 0; j < in.n; ++j)
-        inBox = inBox && static_cast<long long>(mask >> j & 1) >= lo[j] &&
-                static_cast<long long>(mask >> j & 1) <= hi[j];
-      if (!inBox || !feasible(in, mask)) continue;
-      const long long k = __builtin_popcountll(mask);
-      best[k] = std::max(best[k], profitOf(in, mask));
-    }
-    const std::vector<int> order =
-        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
-    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
-    for (unsigned long nodes : {1UL, 8UL, 50UL, 100000UL}) {
-      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
-                                                          in.b.data(), lo.data(), hi.data(), order);
-      if (!point.found) continue;
-      twinsieve::CardinalityPlan plan = twinsieve::cardinalityPlan(
-          in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), true, point.value);
-      const std::vector<long long> before = plan.bound;
-      const long long start = point.value;
-      (void)twinsieve::searchCounts(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
-                                    hi.data(), point, plan, 3, nodes, static_cast<int>(nodes % 3 == 2));
-      ASSERT_GE(point.value, start) << "nodes " << nodes;
-      ASSERT_TRUE(pointHolds(in, lo, hi, point));
-      improved += point.value > start;
-      for (long long k = 0; k <= in.n; ++k) {
-        if (plan.bound[k] < before[k]) ++lowered;
-        if (best[k] != LLONG_MIN) {
-          ASSERT_GE(plan.bound[k], best[k]) << "k " << k << " nodes " << nodes;
-        }
-      }
-    }
-  }
-  EXPECT_GT(lowered, 50);
-  EXPECT_GT(improved, 0);
-}
-
 // discrepancySearch against enumeration: the point stays feasible in the box
 // and only improves; with as many discrepancies as items and no node limit
 // the search is complete and ends at the box's optimum.
@@ -789,16 +728,17 @@ TEST(Cardinality, DiscrepancySearchImprovesAndCompletes) {
     if (profits.empty()) continue;
     const long long best = *std::max_element(profits.begin(), profits.end());
     const std::vector<int> order =
-        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateOrder(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (int discrepancies : {0, 1, 2, static_cast<int>(in.n)}) {
-      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
-                                                          in.b.data(), lo.data(), hi.data(), order);
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order);
       if (!point.found) continue;
       const long long start = point.value;
       const unsigned long nodes = discrepancies == static_cast<int>(in.n) ? 1UL << 40 : 30;
-      (void)twinsieve::discrepancySearch(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
-                                         hi.data(), order, point, discrepancies, nodes);
+      twinsieve::CardinalityPlans plans(std::make_shared<const twinsieve::Mkp>(in.p, in.w, in.b),
+                                        twinsieve::Box{lo, hi});
+      (void)twinsieve::discrepancySearch(plans, twinsieve::Box{lo, hi}, order, point, discrepancies,
+                                         nodes);
       ASSERT_GE(point.value, start) << "d " << discrepancies;
       ASSERT_TRUE(pointHolds(in, lo, hi, point));
       if (discrepancies == static_cast<int>(in.n)) {
@@ -816,7 +756,7 @@ TEST(Cardinality, OrderIsByEfficiency) {
   for (std::uint64_t seed = 1; seed <= 200; ++seed) {
     std::mt19937_64 rng(seed * 7);
     const Instance in = randomInstance(rng, 15, 5);
-    const std::vector<int> order = twinsieve::multiknapsackOrder(args(in.p), args(in.w), args(in.b));
+    const std::vector<int> order = twinsieve::multiknapsackOrder(args(in.w), args(in.p), args(in.b));
     ASSERT_EQ(static_cast<long long>(order.size()), in.n);
     std::vector<int> sorted = order;
     std::sort(sorted.begin(), sorted.end());
@@ -854,8 +794,7 @@ TEST(ThresholdPoint, PointsAreSolutionsAndFoundWhenTheyExist) {
       for (unsigned long nodes : {1ul << 20, 64ul, 9ul}) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " profit " + std::to_string(least) + ".." +
                      std::to_string(most) + " nodes " + std::to_string(nodes) + "\n" + describe(in));
-        const twinsieve::MkpPoint point = twinsieve::thresholdPoint(
-            in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data(), least, most, nodes);
+        const twinsieve::MkpPoint point = twinsieve::thresholdPoint(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, least, most, nodes);
         if (nodes == 1ul << 20) {
           ASSERT_EQ(point.found, exists);
         }
@@ -890,11 +829,10 @@ TEST(MkpHeuristic, CappedGreedyAndPolishGiveFeasiblePoints) {
     const std::vector<long long> profits = boxProfits(in, lo, hi);
     const long long best = profits.empty() ? LLONG_MIN : *std::max_element(profits.begin(), profits.end());
     const std::vector<int> order =
-        twinsieve::surrogateOrder(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateOrder(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     for (long long k : {LLONG_MAX, in.n / 2, 1LL, 0LL}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " k " + std::to_string(k) + "\n" + describe(in));
-      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(in.n, in.m, in.p.data(), in.w.data(),
-                                                          in.b.data(), lo.data(), hi.data(), order, k);
+      twinsieve::MkpPoint point = twinsieve::mkpHeuristic(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order, k);
       for (int polished = 0; polished < 2 && point.found; ++polished) {
         ASSERT_EQ(static_cast<long long>(point.x.size()), in.n);
         std::uint64_t mask = 0;
@@ -911,8 +849,7 @@ TEST(MkpHeuristic, CappedGreedyAndPolishGiveFeasiblePoints) {
           ASSERT_LE(taken, k);
           ++found;
           const long long before = point.value;
-          twinsieve::mkpPolish(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(),
-                               hi.data(), order, point);
+          twinsieve::mkpPolish(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi}, order, point);
           ASSERT_TRUE(point.found);
           ASSERT_GE(point.value, before);
           raised += point.value > before;
@@ -937,7 +874,7 @@ TEST(Multiknapsack, Mknap1OptimaAreTheKnownOnes) {
     // search meets good solutions early.
     std::vector<long long> lo(in.n, 0), hi(in.n, 1);
     const twinsieve::SurrogateRow s =
-        twinsieve::surrogateRow(in.n, in.m, in.p.data(), in.w.data(), in.b.data(), lo.data(), hi.data());
+        twinsieve::surrogateRow(twinsieve::Mkp(in.p, in.w, in.b), twinsieve::Box{lo, hi});
     ASSERT_FALSE(s.trivial);
     std::vector<int> order(in.n);
     for (int j = 0; j < static_cast<int>(in.n); ++j) order[j] = j;
@@ -970,7 +907,7 @@ TEST(Multiknapsack, BadInputThrows) {
     BoolVarArgs x(3);
     for (int j = 0; j < 3; ++j) x[j] = BoolVar(*home, 0, 1);
     IntVar profit(*home, 0, 100);
-    auto post = [&] { twinsieve::multiknapsack(*home, IntArgs(c.p), IntArgs(c.w), IntArgs(c.b), x, profit); };
+    auto post = [&] { twinsieve::multiknapsack(*home, IntArgs(c.w), IntArgs(c.p), IntArgs(c.b), x, profit); };
     if (c.sizes)
       EXPECT_THROW(post(), Int::ArgumentSizeMismatch) << c.what;
     else
@@ -1038,7 +975,7 @@ class GroupModel : public Space {
     long long lo = 0, hi = 0;
     for (long long v : in.p) (v < 0 ? lo : hi) += v;
     profit = IntVar(*this, static_cast<int>(lo), static_cast<int>(hi));
-    twinsieve::multiknapsack((*this)(group), args(in.p), args(in.w), args(in.b), x, profit, options);
+    twinsieve::multiknapsack((*this)(group), args(in.w), args(in.p), args(in.b), x, profit, options);
     branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
   }
   GroupModel(GroupModel& o) : Space(o), group(o.group) {
@@ -1078,10 +1015,9 @@ TEST(Multiknapsack, RowsPostedDuringSearchJoinTheGroup) {
   // Refresh alone, counts with refresh, counts with the node LP.
   for (int variant = 0; variant < 3; ++variant) {
     MultiknapsackOptions options;
-    options.refreshStep = variant < 2 ? 2 : 0;
-    options.refreshCount = 3;
-    options.cardinality = variant >= 1;
-    options.nodeLpStep = variant == 2 ? 1 : 0;
+    options.refresh = variant < 2 ? MultiknapsackOptions::Refresh{2, 3} : MultiknapsackOptions::Refresh{0, 0};
+    options.cardinality.enabled = variant >= 1;
+    options.nodeLp.step = variant == 2 ? 1 : 0;
     unsigned int grown = 0;
     for (int k = 0; k < 20; ++k) {
       Instance in = randomInstance(rng, 9, 3);

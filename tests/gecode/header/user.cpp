@@ -7,7 +7,7 @@ void post(Gecode::Space& home, const Gecode::BoolVarArgs& x, Gecode::IntVar load
           Gecode::IntVar profit) {
   twinsieve::knapsack(home, Gecode::IntArgs({4, 3}), Gecode::IntArgs({5, 6}), x, load, profit);
 #ifdef CALL_MULTIKNAPSACK
-  twinsieve::multiknapsack(home, Gecode::IntArgs({5, 6}), Gecode::IntArgs({4, 3, 1, 2}),
+  twinsieve::multiknapsack(home, Gecode::IntArgs({4, 3, 1, 2}), Gecode::IntArgs({5, 6}),
                            Gecode::IntArgs({5, 2}), x, profit);
 #endif
 }

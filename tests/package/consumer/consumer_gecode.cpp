@@ -53,7 +53,7 @@ class MultiModel : public Gecode::Space {
       for (int j = 0; j < 4; ++j) w[i * 4 + j] = kRows[i][j];
     }
     for (int j = 0; j < 4; ++j) p[j] = kProfits[j];
-    twinsieve::multiknapsack(*this, p, w, b, x, profit);
+    twinsieve::multiknapsack(*this, w, p, b, x, profit);
     Gecode::branch(*this, x, Gecode::BOOL_VAR_NONE(), Gecode::BOOL_VAL_MIN());
   }
   MultiModel(MultiModel& other) : Gecode::Space(other) {

@@ -1,7 +1,7 @@
 // surrogate.cpp - the LP relaxation of a multidimensional knapsack solved
 // with CLP, its duals turned into non-negative integer multipliers, the
 // surrogate row they give, and the exact single-row Dantzig bound.
-#include "gecode/surrogate.h"
+#include "gecode/mkp/surrogate.h"
 
 #include <coin/ClpSimplex.hpp>
 #include <coin/CoinTypes.hpp>
@@ -11,6 +11,8 @@
 #include <memory>
 #include <numeric>
 #include <vector>
+
+#include "gecode/mkp/exact.h"
 
 namespace twinsieve {
 
@@ -52,12 +54,6 @@ void columns(long long n, long long m, const long long* w, std::vector<CoinBigIn
         value.push_back((double)w[i * n + j]);
       }
   }
-}
-
-long long floorDiv(long long a, long long b) {  // b > 0
-  long long q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
 }
 
 // sum_j |w_ij| per row, capped just above the magnitude limit.
@@ -142,8 +138,10 @@ bool buildRow(long long n, long long m, const long long* w, const long long* b,
 
 }  // namespace
 
-SurrogateRow surrogateRow(long long n, long long m, const long long* p, const long long* w,
-                          const long long* b, const long long* lo, const long long* hi) {
+SurrogateRow surrogateRow(const Mkp& problem, const Box& box) {
+  const long long n = problem.n, m = problem.m;
+  const long long *p = problem.p.data(), *w = problem.w.data(), *b = problem.b.data();
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
   SurrogateRow row;
   if (m == 0) {
     row.lp = SurrogateRow::Lp::Optimal;
@@ -479,10 +477,12 @@ class DenseDual {
 
 }  // namespace
 
-SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, const long long* w,
-                              const long long* b, const long long* lo, const long long* hi,
+SurrogateRow surrogateRowWarm(const Mkp& problem, const Box& box,
                               std::vector<unsigned char>& basis) {
-  if (m == 0) return surrogateRow(n, m, p, w, b, lo, hi);
+  const long long n = problem.n, m = problem.m;
+  const long long *p = problem.p.data(), *w = problem.w.data(), *b = problem.b.data();
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
+  if (m == 0) return surrogateRow(problem, box);
   if (m <= denseRowLimit) {
     thread_local DenseDual dense;
     SurrogateRow row;
@@ -521,7 +521,7 @@ SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, cons
   // 1 | 2 | 4): setting up the dual simplex cost more than its pivots here.
   lp.dual(0, 7);
   // Infeasible or unsolved: the cold path, with its phase one.
-  if (!lp.isProvenOptimal()) return surrogateRow(n, m, p, w, b, lo, hi);
+  if (!lp.isProvenOptimal()) return surrogateRow(problem, box);
   SurrogateRow row;
   row.lp = SurrogateRow::Lp::Optimal;
   row.lpValue = -lp.objectiveValue();
@@ -533,8 +533,10 @@ SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, cons
   return row;
 }
 
-bool dantzigBound(long long n, const long long* p, const long long* a, long long c,
-                  const long long* lo, const long long* hi, __int128& num, __int128& den) {
+bool dantzigBound(const std::vector<long long>& p, const std::vector<long long>& a, long long c,
+                  const Box& box, __int128& num, __int128& den) {
+  const long long n = static_cast<long long>(p.size());
+  const std::vector<long long>&lo = box.lo, &hi = box.hi;
   // Fixed items and free items that go to a bound at once are taken into
   // the base; the others (positive weight and profit, after complementing
   // negative weights) fill the rest greedily by efficiency.

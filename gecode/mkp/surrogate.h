@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include "gecode/mkp/problem.h"
+
 namespace twinsieve {
 
 // Coefficients of a surrogate row are kept so that sum_j |a_j| + |c| stays
@@ -51,22 +53,20 @@ struct SurrogateRow {
 // row after row. With an infeasible LP the multipliers come from the phase-one
 // LP (minimise the rows' violation), whose duals certify infeasibility when
 // the integer check agrees.
-SurrogateRow surrogateRow(long long n, long long m, const long long* p, const long long* w,
-                          const long long* b, const long long* lo, const long long* hi);
+SurrogateRow surrogateRow(const Mkp& problem, const Box& box);
 
 // surrogateRow with CLP warm-started: from `basis` (CLP's status of the n
 // columns and m rows, as left by an earlier call) when it has n + m entries,
 // else from the last basis of this thread's LP; on optimality `basis` becomes
 // the new optimal basis. The row's validity does not depend on the start.
-SurrogateRow surrogateRowWarm(long long n, long long m, const long long* p, const long long* w,
-                              const long long* b, const long long* lo, const long long* hi,
+SurrogateRow surrogateRowWarm(const Mkp& problem, const Box& box,
                               std::vector<unsigned char>& basis);
 
 // The exact Dantzig bound of one row: max p x s.t. a x <= c, lo <= x <= hi,
 // x real, as the fraction num / den (den > 0). Weights and profits of any
 // sign. Returns false when no point of the box satisfies the row.
-bool dantzigBound(long long n, const long long* p, const long long* a, long long c,
-                  const long long* lo, const long long* hi, __int128& num, __int128& den);
+bool dantzigBound(const std::vector<long long>& p, const std::vector<long long>& a, long long c,
+                  const Box& box, __int128& num, __int128& den);
 
 }  // namespace twinsieve
 

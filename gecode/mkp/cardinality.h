@@ -11,22 +11,21 @@
 #include <climits>
 #include <vector>
 
-#include "gecode/surrogate.h"
+#include "gecode/mkp/problem.h"
+#include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
 
 // The surrogate row of max p x s.t. W x <= b, sum x = k, lo <= x <= hi. Its
 // `infeasible` is an exact proof that no point of the box meets the rows with
 // sum x = k.
-SurrogateRow cardinalityRow(long long n, long long m, const long long* p, const long long* w,
-                            const long long* b, const long long* lo, const long long* hi,
+SurrogateRow cardinalityRow(const Mkp& problem, const Box& box,
                             long long k);
 
 // An exact integer upper bound on sum x (most = true) or on -sum x (false)
 // over the points of the box that meet the rows and, with `hasFloor`, reach
 // p x >= floor. False when such points are proven not to exist.
-bool cardinalityLimit(long long n, long long m, const long long* p, const long long* w,
-                      const long long* b, const long long* lo, const long long* hi, bool hasFloor,
+bool cardinalityLimit(const Mkp& problem, const Box& box, bool hasFloor,
                       long long floor, bool most, long long& limit);
 
 // What the search on the cardinality needs, built once for a box.
@@ -38,16 +37,11 @@ struct CardinalityPlan {
   std::vector<SurrogateRow> rows;
   long long kMin = 0, kMax = -1;  // the numbers an improving point can hold
   std::vector<int> order;         // kMin..kMax, most promising first
-  int refreshStep = 0, refreshCount = 0;  // the LP with sum x = k solved again in the subtree
-  int nodeLpStep = 0;  // and held by one propagator (postNodeLp)
-  long long nodeExactBudget = 0;  // its exact check of the row with sum x = k
-  long long nodeExactSize = 0;    // on nodes of at most this many free items times rows (0: all)
 };
 
 // With `hasIncumbent`, only points with p x > incumbent count as improving:
 // for k outside kMin..kMax bound[k] is then at most the incumbent.
-CardinalityPlan cardinalityPlan(long long n, long long m, const long long* p, const long long* w,
-                                const long long* b, const long long* lo, const long long* hi,
+CardinalityPlan cardinalityPlan(const Mkp& problem, const Box& box,
                                 bool hasIncumbent, long long incumbent);
 
 }  // namespace twinsieve

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp/heuristic.h"
 
 namespace twinsieve {
 
@@ -19,8 +19,7 @@ namespace twinsieve {
 // value, and multiknapsack's search by counts. found = false when neither
 // meets the threshold (no proof that no point does). Deterministic; data
 // within Gecode's int.
-MkpPoint thresholdPoint(long long n, long long m, const long long* p, const long long* w,
-                        const long long* b, const long long* lo, const long long* hi,
+MkpPoint thresholdPoint(const Mkp& problem, const Box& box,
                         long long least, long long most, unsigned long nodes);
 
 }  // namespace twinsieve

@@ -1,56 +1,23 @@
-// mkp_lns.cpp - large-neighbourhood search on a multidimensional knapsack
-// point (mkp_heuristic.h): keep most items as they are, search the others
-// with the module's own propagators under a node limit for a strictly
-// better point. Deterministic (a fixed seed, node limits, no clocks).
+// lns.cpp - large-neighbourhood search on a multidimensional knapsack
+// point (lns.h): keep most items as they are, search the others with the
+// module's own propagators under a node limit for a strictly better point.
+// Deterministic (a fixed seed, node limits, no clocks).
+#include "gecode/mkp/lns.h"
+
 #include <gecode/int.hh>
-#include <gecode/minimodel.hh>
-#include <gecode/search.hh>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "gecode/gecode.h"
-#include "gecode/cardinality.h"
-#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp/preproof.h"
 
 namespace twinsieve {
 
 using namespace Gecode;
 
 namespace {
-
-class Neighbourhood : public Space {
- public:
-  BoolVarArray x;
-  IntVar profit;
-  Neighbourhood(const IntArgs& p, const IntArgs& w, const IntArgs& b, const std::vector<int>& value,
-                const std::vector<char>& keep, const std::vector<int>& order, long long floor,
-                long long most, int count, const SurrogateRow* row)
-      : x(*this, p.size(), 0, 1), profit(*this, static_cast<int>(floor), static_cast<int>(most)) {
-    for (int j = 0; j < x.size(); ++j)
-      if (keep[j]) rel(*this, x[j], IRT_EQ, value[j]);
-    multiknapsack(*this, p, w, b, x, profit);
-    if (count >= 0) {  // sum x = count and its row
-      linear(*this, x, IRT_EQ, count);
-      if (!row->trivial)
-        knapsackRelaxation(*this, row->weight, std::vector<long long>(p.begin(), p.end()), x,
-                           row->capacity, profit);
-    }
-    BoolVarArgs ordered;
-    for (int j : order)
-      if (!keep[j]) ordered << x[j];
-    branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
-  }
-  Neighbourhood(Neighbourhood& o) : Space(o) {
-    x.update(*this, o.x);
-    profit.update(*this, o.profit);
-  }
-  Space* copy() override { return new Neighbourhood(*this); }
-  void constrain(const Space& best) override {
-    rel(*this, profit > static_cast<const Neighbourhood&>(best).profit.val());
-  }
-};
 
 std::uint64_t splitmix(std::uint64_t& s) {
   std::uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
@@ -61,11 +28,13 @@ std::uint64_t splitmix(std::uint64_t& s) {
 
 }  // namespace
 
-long long improveByLns(long long n, long long m, const long long* p, const long long* w,
-                       const long long* b, const long long* lo, const long long* hi,
+long long improveByLns(const Mkp& problem, const Box& box,
                        const std::vector<int>& order, MkpPoint& point, int rounds, int free,
                        unsigned long nodes, const CardinalityPlan* plan,
                        const std::function<bool()>& halt) {
+  const long long n = problem.n, m = problem.m;
+  const long long* p = problem.p.data();
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
   long long explored = 0;
   if (!point.found || n == 0 || m == 0) return explored;
   std::vector<int> freeItems;
@@ -75,8 +44,11 @@ long long improveByLns(long long n, long long m, const long long* p, const long 
   long long most = 0;
   for (long long j = 0; j < n; ++j) most += std::max(0LL, p[j]);
   if (most > Int::Limits::max || point.value >= most) return explored;  // nothing better can exist
-  const IntArgs pa(std::vector<int>(p, p + n)), wa(std::vector<int>(w, w + m * n)),
-      ba(std::vector<int>(b, b + m));
+  PreProofSearch search;
+  search.problem = std::make_shared<const Mkp>(problem);
+  search.box = box;
+  search.most = most;
+  search.order = order;
   std::uint64_t seed = 0x5eed;
   for (int round = 0; round < rounds && point.value < most && !(halt && halt()); ++round) {
     // Round 0 frees every item: the search of the whole problem, 1 first in
@@ -106,20 +78,19 @@ long long improveByLns(long long n, long long m, const long long* p, const long 
     int count = -1;
     if (plan && !plan->order.empty())
       count = plan->order[static_cast<std::size_t>(round) % std::min<std::size_t>(3, plan->order.size())];
-    Neighbourhood* root = new Neighbourhood(pa, wa, ba, point.x, keep, order, point.value + 1, most,
-                                            count, count >= 0 ? &plan->rows[count] : nullptr);
-    Search::Options so;
-    so.threads = 1;
-    HaltingNodeStop stop(round == 0 ? 4 * nodes : nodes, halt);
-    so.stop = &stop;
-    BAB<Neighbourhood> engine(root, so);
-    delete root;
-    while (Neighbourhood* s = engine.next()) {
+    search.keep = std::move(keep);
+    search.values = point.x;
+    search.least = point.value + 1;
+    search.count = count;
+    search.countRow = count >= 0 ? &plan->rows[count] : nullptr;
+    PreProofSpace root(search);
+    PreProofRun run(root, true, halt);
+    run.limit(round == 0 ? 4 * nodes : nodes);
+    while (std::unique_ptr<PreProofSpace> s = run.next()) {
       point.value = s->profit.val();
-      for (long long j = 0; j < n; ++j) point.x[j] = s->x[static_cast<int>(j)].val();
-      delete s;
+      readPoint(*s, point.x);
     }
-    explored += static_cast<long long>(engine.statistics().node);
+    explored += static_cast<long long>(run.nodes());
   }
   return explored;
 }

@@ -1,7 +1,7 @@
-// mkp_heuristic.cpp - greedy and local search for a first multidimensional
-// knapsack solution; see mkp_heuristic.h. Integers throughout: a point is
+// heuristic.cpp - greedy and local search for a first multidimensional
+// knapsack solution; see heuristic.h. Integers throughout: a point is
 // returned only when every row holds exactly.
-#include "gecode/mkp_heuristic.h"
+#include "gecode/mkp/heuristic.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,8 +12,9 @@ namespace {
 
 class Point {
  public:
-  Point(long long n, long long m, const long long* p, const long long* w, const long long* b)
-      : n_(n), m_(m), p_(p), w_(w), b_(b), x(n, 0), load(m, 0) {}
+  explicit Point(const Mkp& problem)
+      : n_(problem.n), m_(problem.m), p_(problem.p.data()), w_(problem.w.data()),
+        b_(problem.b.data()), x(problem.n, 0), load(problem.m, 0) {}
 
   long long n_, m_;
   const long long* p_;
@@ -111,11 +112,12 @@ void localSearch(Point& pt, const long long* lo, const long long* hi, const std:
 
 }  // namespace
 
-MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long long* w,
-                      const long long* b, const long long* lo, const long long* hi,
-                      const std::vector<int>& order, long long most) {
+MkpPoint mkpHeuristic(const Mkp& problem, const Box& box, const std::vector<int>& order,
+                      long long most) {
+  const long long n = problem.n;
+  const long long *lo = box.lo.data(), *hi = box.hi.data();
   MkpPoint out;
-  Point pt(n, m, p, w, b);
+  Point pt(problem);
   for (long long j = 0; j < n; ++j)
     if (lo[j] == 1) pt.flip(j);
   // Signed rows can exclude the empty choice: flip free items, in order,
@@ -138,14 +140,13 @@ MkpPoint mkpHeuristic(long long n, long long m, const long long* p, const long l
   return out;
 }
 
-void mkpPolish(long long n, long long m, const long long* p, const long long* w, const long long* b,
-               const long long* lo, const long long* hi, const std::vector<int>& order,
+void mkpPolish(const Mkp& problem, const Box& box, const std::vector<int>& order,
                MkpPoint& point) {
   if (!point.found) return;
-  Point pt(n, m, p, w, b);
-  for (long long j = 0; j < n; ++j)
+  Point pt(problem);
+  for (long long j = 0; j < problem.n; ++j)
     if (point.x[j]) pt.flip(j);
-  localSearch(pt, lo, hi, order, LLONG_MAX, true);
+  localSearch(pt, box.lo.data(), box.hi.data(), order, LLONG_MAX, true);
   if (pt.value <= point.value || pt.excess() > 0) return;
   point.x = pt.x;
   point.value = pt.value;

@@ -2,14 +2,16 @@
 // multidimensional knapsack in the search: its propagator (pruning counts by
 // their exact bounds, the per-count surrogate row once K is fixed) and its
 // brancher (most promising count first).
-#include "gecode/mkp_search.h"
+#include "gecode/mkp/cardinality_search.h"
 
 #include <climits>
 #include <memory>
 #include <vector>
 
 #include "gecode/gecode.h"
-#include "gecode/item_order.h"
+#include "gecode/mkp/item_order.h"
+#include "gecode/mkp/node_lp.h"
+#include "gecode/mkp/refresh.h"
 
 namespace twinsieve {
 
@@ -19,7 +21,8 @@ namespace {
 
 struct Shared {
   CardinalityPlan plan;
-  std::vector<long long> p, w, b;  // w, b: the rows, then sum x <= k and -sum x <= -k with k = 0
+  CountSubtree subtree;
+  std::shared_ptr<const Mkp> problem;
 };
 
 class CardinalityPropagator : public Propagator {
@@ -82,21 +85,20 @@ class CardinalityPropagator : public Propagator {
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
       // home(*this): what this propagator posts joins its group.
-      knapsackRelaxation(home(*this), row.weight, shared->p, xa, row.capacity, IntVar(profit));
+      knapsackRelaxation(home(*this), row.weight, shared->problem->p, xa, row.capacity, IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }
-    if (shared->plan.refreshStep > 0 || shared->plan.nodeLpStep > 0) {
-      std::vector<long long> b = shared->b;
-      b[b.size() - 2] = k.val();
-      b[b.size() - 1] = -k.val();
+    const CountSubtree& lps = shared->subtree;
+    if (lps.refreshStep > 0 || lps.nodeLpStep > 0) {
+      const auto counted = std::make_shared<const Mkp>(shared->problem->withCount(k.val()));
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
-      if (shared->plan.refreshStep > 0)
-        postSurrogateRefresh(home(*this), xa, IntVar(profit), shared->p, shared->w, b,
-                             shared->plan.refreshStep, shared->plan.refreshCount);
-      if (shared->plan.nodeLpStep > 0 && !home.failed())
-        postNodeLp(home(*this), xa, IntVar(profit), shared->p, shared->w, b, shared->plan.nodeLpStep,
-                   shared->plan.nodeExactBudget, shared->plan.nodeExactSize);
+      if (lps.refreshStep > 0)
+        postSurrogateRefresh(home(*this), xa, IntVar(profit), counted, lps.refreshStep,
+                             lps.refreshCount);
+      if (lps.nodeLpStep > 0 && !home.failed())
+        postNodeLp(home(*this), xa, IntVar(profit), counted, lps.nodeLpStep, lps.exactBudget,
+                   lps.exactSize);
       if (home.failed()) return ES_FAILED;
     }
     return home.ES_SUBSUMED(*this);
@@ -173,22 +175,18 @@ class ItemBrancher : public Brancher {
 
 }  // namespace
 
-void postCardinality(Home home, const BoolVarArgs& x, IntVar profit, const std::vector<long long>& p,
-                     const std::vector<long long>& w, const std::vector<long long>& b,
-                     CardinalityPlan plan, const std::vector<int>* rootOrder) {
+void postCardinality(Home home, const BoolVarArgs& x, IntVar profit,
+                     std::shared_ptr<const Mkp> problem, CardinalityPlan plan,
+                     const CountSubtree& subtree, const std::vector<int>* rootOrder) {
   const int n = x.size();
   IntVar k(home, 0, n);
   linear(home, x, IRT_EQ, k);
   if (home.failed()) return;
   auto shared = std::make_shared<Shared>();
   shared->plan = std::move(plan);
-  shared->p = p;
-  shared->w = w;
-  shared->w.insert(shared->w.end(), static_cast<std::size_t>(n), 1);
-  shared->w.insert(shared->w.end(), static_cast<std::size_t>(n), -1);
-  shared->b = b;
-  shared->b.push_back(0);
-  shared->b.push_back(0);
+  shared->problem = std::move(problem);
+  shared->subtree = subtree;
+  const std::vector<long long>& p = shared->problem->p;
   ViewArray<Int::BoolView> xv(home, x);
   (void)new (home) CardinalityPropagator(home, xv, Int::IntView(k), Int::IntView(profit), shared);
   if (home.failed()) return;

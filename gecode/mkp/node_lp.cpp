@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "gecode/mkp_search.h"
-#include "gecode/surrogate.h"
+#include "gecode/mkp/node_lp.h"
+
+#include "gecode/mkp/exact.h"
+#include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
 
@@ -51,12 +53,6 @@ std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const Su
     return l != r ? l > r : x < y;
   });
   return row;
-}
-
-__int128 floorDiv(__int128 a, __int128 b) {  // b > 0
-  __int128 q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
 }
 
 // One free item of the held row seen from the Lagrangian's sign pattern:
@@ -170,8 +166,8 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
 class NodeLp : public Propagator {
   ViewArray<Int::BoolView> x;
   Int::IntView profit;
-  SharedArray<long long> data;  // p (n), then w (m * n), then b (m)
-  int m, nextAt, step;
+  std::shared_ptr<const Mkp> problem;
+  int nextAt, step;
   long long countLo, countHi;  // sum x within them: the rows of all 1 or all -1
   long long exactBudget;       // moves tried per exact check, 0: none
   long long exactSize;         // largest free items times rows checked, 0: any
@@ -187,30 +183,27 @@ class NodeLp : public Propagator {
   // Solves the LP on the node's box; false when its row proves the node
   // infeasible. The new row is held when it bounds the node at least as
   // tightly as the one held.
-  bool solve(const std::vector<long long>& lo, const std::vector<long long>& hi) {
-    const int n = x.size();
-    const long long* p = &data[0];
+  bool solve(const Box& box) {
+    const std::vector<long long>& p = problem->p;
     std::vector<unsigned char> basis = row ? row->basis : std::vector<unsigned char>();
-    const SurrogateRow s = surrogateRowWarm(n, m, p, p + n, p + n + static_cast<long long>(m) * n,
-                                            lo.data(), hi.data(), basis);
+    const SurrogateRow s = surrogateRowWarm(*problem, box, basis);
     if (s.infeasible) return false;
     if (s.trivial) return true;
     __int128 num = 0, den = 1, heldNum = 0, heldDen = 1;
-    if (!dantzigBound(n, p, s.weight.data(), s.capacity, lo.data(), hi.data(), num, den)) return false;
+    if (!dantzigBound(p, s.weight, s.capacity, box, num, den)) return false;
     // Their floors decide: only the strength depends on the choice.
-    if (row && dantzigBound(n, p, row->a.data(), row->c, lo.data(), hi.data(), heldNum, heldDen) &&
+    if (row && dantzigBound(p, row->a, row->c, box, heldNum, heldDen) &&
         floorDiv(heldNum, heldDen) < floorDiv(num, den))
       return true;
-    row = makeRow(n, p, s, std::move(basis));
+    row = makeRow(problem->n, p.data(), s, std::move(basis));
     return true;
   }
 
  public:
   NodeLp(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
-         const SharedArray<long long>& data0, int m0, int step0, long long countLo0,
-         long long countHi0, long long exactBudget0, long long exactSize0,
-         const SharedArray<int>& checked0)
-      : Propagator(home), x(x0), profit(profit0), data(data0), m(m0), nextAt(0), step(step0),
+         std::shared_ptr<const Mkp> problem0, int step0, long long countLo0, long long countHi0,
+         long long exactBudget0, long long exactSize0, const SharedArray<int>& checked0)
+      : Propagator(home), x(x0), profit(profit0), problem(std::move(problem0)), nextAt(0), step(step0),
         countLo(countLo0), countHi(countHi0), exactBudget(exactBudget0), exactSize(exactSize0),
         checked(checked0) {
     x.subscribe(home, *this, Int::PC_BOOL_VAL);
@@ -218,7 +211,7 @@ class NodeLp : public Propagator {
     home.notice(*this, AP_DISPOSE);
   }
   NodeLp(Space& home, NodeLp& o)
-      : Propagator(home, o), data(o.data), m(o.m), nextAt(o.nextAt), step(o.step),
+      : Propagator(home, o), problem(o.problem), nextAt(o.nextAt), step(o.step),
         countLo(o.countLo), countHi(o.countHi), exactBudget(o.exactBudget), exactSize(o.exactSize),
         checked(o.checked),
         checkedAssigned(o.checkedAssigned), checkedFloor(o.checkedFloor), checkAt(o.checkAt),
@@ -239,7 +232,7 @@ class NodeLp : public Propagator {
     x.cancel(home, *this, Int::PC_BOOL_VAL);
     profit.cancel(home, *this, Int::PC_INT_BND);
     home.ignore(*this, AP_DISPOSE);
-    data.~SharedArray<long long>();
+    problem.~shared_ptr<const Mkp>();
     checked.~SharedArray<int>();
     row.~shared_ptr<const HeldRow>();
     (void)Propagator::dispose(home);
@@ -258,13 +251,15 @@ class NodeLp : public Propagator {
     } else if (assigned < nextAt) {
       return ES_FIX;
     }
-    std::vector<long long> lo(n), hi(n);
+    Box box;
+    box.lo.resize(static_cast<std::size_t>(n));
+    box.hi.resize(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
-      lo[j] = x[j].min();
-      hi[j] = x[j].max();
+      box.lo[j] = x[j].min();
+      box.hi[j] = x[j].max();
     }
     const std::shared_ptr<const HeldRow> before = row;
-    if (!solve(lo, hi)) return ES_FAILED;
+    if (!solve(box)) return ES_FAILED;
     nextAt = assigned + step;
     // A trivial LP leaves the node without a row.
     return row ? filter(home, assigned) : ES_FIX;
@@ -281,7 +276,7 @@ class NodeLp : public Propagator {
   // fixpoint (-1: no check).
   ExecStatus filter(Space& home, int assigned) {
     const int n = x.size();
-    const long long* p = &data[0];
+    const long long* p = problem->p.data();
     const std::vector<long long>& a = row->a;
     __int128 base = 0, room = row->c;
     for (int j = 0; j < n; ++j) {
@@ -307,11 +302,15 @@ class NodeLp : public Propagator {
         left -= aj;
       }
     }
+    // d_j * rd, item j's reduced cost on the row (complemented where a < 0).
+    const auto reduced = [&](int j) {
+      const bool flip = a[j] < 0;
+      return static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * (flip ? -a[j] : a[j]);
+    };
     __int128 bound = base * rd + rn * room;  // L(r) * rd
     for (int j = 0; j < n; ++j) {
       if (x[j].assigned()) continue;
-      const __int128 d = static_cast<__int128>(a[j] < 0 ? -p[j] : p[j]) * rd -
-                         rn * (a[j] < 0 ? -a[j] : a[j]);
+      const __int128 d = reduced(j);
       if (d > 0) bound += d;
     }
     const __int128 threshold = static_cast<__int128>(profit.min()) * rd;
@@ -322,7 +321,7 @@ class NodeLp : public Propagator {
     for (int j = 0; j < n; ++j) {
       if (x[j].assigned()) continue;
       const bool flip = a[j] < 0;
-      const __int128 d = static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * (flip ? -a[j] : a[j]);
+      const __int128 d = reduced(j);
       if (d == 0 || bound - (d > 0 ? d : -d) >= threshold) continue;
       // y_j must keep the value its reduced cost gives it: 1 when d > 0.
       const int y = d > 0 ? 1 : 0;
@@ -340,8 +339,8 @@ class NodeLp : public Propagator {
     // row and the count together, in integers, may still leave no point.
     std::vector<Move> moves;
     long long weight = 0, count = 0;
-    const long long* w = p + n;
-    std::vector<long long> activity(static_cast<std::size_t>(m), 0);
+    const long long* w = problem->w.data();
+    std::vector<long long> activity(static_cast<std::size_t>(problem->m), 0);
     for (int j = 0; j < n; ++j) {
       int xj;
       if (x[j].assigned()) {
@@ -349,7 +348,7 @@ class NodeLp : public Propagator {
       } else {
         const bool flip = a[j] < 0;
         const long long aj = flip ? -a[j] : a[j];
-        const __int128 d = static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * aj;
+        const __int128 d = reduced(j);
         const int y = d > 0 ? 1 : 0;
         xj = flip ? 1 - y : y;
         weight += y * aj;
@@ -361,7 +360,7 @@ class NodeLp : public Propagator {
     }
     const std::vector<int> rows(checked.begin(), checked.end());
     const Verdict v = improvingPoint(moves, bound - threshold, rn, static_cast<long long>(room), weight,
-                                     count, countLo, countHi, n, w, w + static_cast<long long>(m) * n,
+                                     count, countLo, countHi, n, w, problem->b.data(),
                                      rows, activity, exactBudget);
     if (v == Verdict::Unknown) checkAt = assigned + kExactSkip;
     return v == Verdict::None ? ES_FAILED : ES_FIX;
@@ -370,19 +369,10 @@ class NodeLp : public Propagator {
 
 }  // namespace
 
-SharedArray<long long> problemData(const std::vector<long long>& p, const std::vector<long long>& w,
-                                   const std::vector<long long>& b) {
-  SharedArray<long long> data(static_cast<int>(p.size() + w.size() + b.size()));
-  int k = 0;
-  for (const std::vector<long long>* part : {&p, &w, &b})
-    for (long long v : *part) data[k++] = v;
-  return data;
-}
-
-void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, const std::vector<long long>& p,
-                const std::vector<long long>& w, const std::vector<long long>& b, int step,
-                long long exactBudget, long long exactSize) {
-  const long long n = x.size(), m = static_cast<long long>(b.size());
+void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, std::shared_ptr<const Mkp> problem,
+                int step, long long exactBudget, long long exactSize) {
+  const long long n = problem->n, m = problem->m;
+  const std::vector<long long>&w = problem->w, &b = problem->b;
   long long countLo = 0, countHi = n;
   std::vector<int> checked;
   for (long long i = 0; i < m; ++i) {
@@ -398,9 +388,8 @@ void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, const std::vecto
   SharedArray<int> rows(static_cast<int>(checked.size()));
   for (std::size_t i = 0; i < checked.size(); ++i) rows[static_cast<int>(i)] = checked[i];
   ViewArray<Int::BoolView> xv(home, x);
-  (void)new (home) NodeLp(home, xv, Int::IntView(profit), problemData(p, w, b),
-                          static_cast<int>(m), step, countLo, countHi, exactBudget, exactSize,
-                          rows);
+  (void)new (home) NodeLp(home, xv, Int::IntView(profit), std::move(problem), step, countLo, countHi,
+                          exactBudget, exactSize, rows);
 }
 
 }  // namespace twinsieve

@@ -1,0 +1,30 @@
+// multiknapsack_experiments.h - the multiknapsack's knobs for measurement
+// only (bench_mkp, the tests), apart from the user's MultiknapsackOptions,
+// and the post function that takes them (multiknapsack.cpp).
+#ifndef TWINSIEVE_GECODE_MKP_MULTIKNAPSACK_EXPERIMENTS_H
+#define TWINSIEVE_GECODE_MKP_MULTIKNAPSACK_EXPERIMENTS_H
+
+#include <gecode/int.hh>
+
+#include "gecode/mkp/multiknapsack.h"
+
+namespace twinsieve {
+
+struct MultiknapsackExperiments {
+  // The refresh posted beside the node LP too, not only in its place.
+  bool refreshWithNodeLp = false;
+  // The first solution's discrepancy search runs on problems of ldsMinItems
+  // to ldsMaxItems items only.
+  long long ldsMinItems = 200;
+  long long ldsMaxItems = 1000;
+};
+
+// multiknapsack with those knobs; the same checks, and more for them.
+void multiknapsack(Gecode::Home home, const Gecode::IntArgs& w, const Gecode::IntArgs& p,
+                   const Gecode::IntArgs& b, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
+                   const MultiknapsackOptions& options, const MultiknapsackExperiments& experiments,
+                   Gecode::IntPropLevel ipl = Gecode::IPL_DEF);
+
+}  // namespace twinsieve
+
+#endif  // TWINSIEVE_GECODE_MKP_MULTIKNAPSACK_EXPERIMENTS_H
