@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "bench/gen/mknap.h"
+#include "gecode/branch/ordered.h"
 #include "gecode/gecode.h"
 #include "gecode/mkp/multiknapsack_experiments.h"
 #include "gecode/mkp/surrogate.h"
@@ -137,9 +138,7 @@ class Model : public Space {
     }
     if (onlyCount >= 0) linear(*this, x, IRT_EQ, onlyCount);
     twinsieve::multiknapsack(*this, w, p, b, x, profit, options, knobs);
-    BoolVarArgs ordered;
-    for (int j : order) ordered << x[j];
-    branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
+    twinsieve::detail::branchInOrder(*this, x, order);
   }
   Model(Model& o) : Space(o) {
     x.update(*this, o.x);

@@ -101,7 +101,7 @@ ItemOrder itemOrder(const BoolVarArgs& x, const std::vector<long long>& p,
                     const std::vector<long long>& capacity) {
   ItemOrder o;
   o.order = branchingOrder(x, p, w, capacity);
-  for (int j : o.order) o.first.push_back(p[j] > 0 ? 1 : 0);
+  for (long long pj : p) o.first.push_back(pj > 0 ? 1 : 0);
   return o;
 }
 

@@ -90,7 +90,7 @@ RootChoice knapsackRoot(const FinderOptions& options, Gecode::FlatZinc::FlatZinc
 // value each item takes first.
 struct ItemOrder {
   std::vector<int> order;
-  std::vector<int> first;  // per position of order
+  std::vector<int> first;  // per item, as x
 };
 ItemOrder itemOrder(const Gecode::BoolVarArgs& x, const std::vector<long long>& p,
                     const std::vector<std::vector<long long>>& w,

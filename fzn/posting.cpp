@@ -5,6 +5,7 @@
 
 #include "fzn/finder.h"
 #include "fzn/items.h"
+#include "gecode/branch/ordered.h"
 #include "gecode/gecode.h"
 
 #include <gecode/minimodel.hh>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <climits>
 #include <map>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,12 +35,7 @@ void postItemBranching(FlatZincSpace& fg, const BoolVarArgs& x, const std::vecto
                        const std::vector<std::vector<long long>>& w,
                        const std::vector<long long>& capacity) {
   const ItemOrder o = itemOrder(x, p, w, capacity);
-  const std::size_t n = p.size();
-  BoolVarArgs ordered(static_cast<int>(n));
-  auto first = std::make_shared<std::vector<int>>(o.first);
-  for (std::size_t k = 0; k < n; ++k) ordered[static_cast<int>(k)] = x[o.order[k]];
-  branch(fg, ordered, BOOL_VAR_NONE(),
-         BOOL_VAL([first](const Space&, BoolVar, int i) { return (*first)[static_cast<std::size_t>(i)]; }));
+  detail::branchInOrder(fg, x, o.order, o.first);
 }
 
 // The root-solution brancher for a knapsack whose profit (oriented to

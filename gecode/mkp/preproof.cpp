@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "gecode/branch/ordered.h"
 #include "gecode/gecode.h"
 #include "gecode/mkp/heuristic.h"
 #include "gecode/mkp/item_order.h"
@@ -17,74 +18,6 @@
 namespace twinsieve {
 
 using namespace Gecode;
-
-namespace {
-
-// Items in a given order, 1 first, with at most `left` of the second
-// alternatives taken along a path (limited discrepancy search: the
-// points that differ from the order's greedy dive in a few choices,
-// wherever in the order those are).
-class DiscrepancyBrancher : public Brancher {
-  ViewArray<Int::BoolView> x;
-  std::shared_ptr<const std::vector<int>> order;
-  int left;
-
-  class ItemChoice : public Choice {
-   public:
-    int item;
-    ItemChoice(const Brancher& b, unsigned int alternatives, int item0)
-        : Choice(b, alternatives), item(item0) {}
-    void archive(Archive& e) const override {
-      Choice::archive(e);
-      e << alternatives() << item;
-    }
-  };
-
- public:
-  DiscrepancyBrancher(Home home, ViewArray<Int::BoolView>& x0,
-                      std::shared_ptr<const std::vector<int>> order0, int left0)
-      : Brancher(home), x(x0), order(std::move(order0)), left(left0) {
-    home.notice(*this, AP_DISPOSE);
-  }
-  DiscrepancyBrancher(Space& home, DiscrepancyBrancher& o)
-      : Brancher(home, o), order(o.order), left(o.left) {
-    x.update(home, o.x);
-  }
-  Actor* copy(Space& home) override { return new (home) DiscrepancyBrancher(home, *this); }
-  size_t dispose(Space& home) override {
-    home.ignore(*this, AP_DISPOSE);
-    order.~shared_ptr<const std::vector<int>>();
-    (void)Brancher::dispose(home);
-    return sizeof(*this);
-  }
-  bool status(const Space&) const override {
-    for (int j : *order)
-      if (!x[j].assigned()) return true;
-    return false;
-  }
-  const Choice* choice(Space&) override {
-    for (int j : *order)
-      if (!x[j].assigned()) return new ItemChoice(*this, left > 0 ? 2 : 1, j);
-    GECODE_NEVER;
-    return nullptr;
-  }
-  const Choice* choice(const Space&, Archive& e) override {
-    unsigned int alternatives;
-    int item;
-    e >> alternatives >> item;
-    return new ItemChoice(*this, alternatives, item);
-  }
-  ExecStatus commit(Space& home, const Choice& c, unsigned int a) override {
-    if (a == 1) --left;
-    return me_failed(x[static_cast<const ItemChoice&>(c).item].eq(home, a == 0 ? 1 : 0)) ? ES_FAILED
-                                                                                       : ES_OK;
-  }
-  void print(const Space&, const Choice& c, unsigned int a, std::ostream& out) const override {
-    out << "x[" << static_cast<const ItemChoice&>(c).item << "] = " << (a == 0 ? 1 : 0);
-  }
-};
-
-}  // namespace
 
 PreProofSpace::PreProofSpace(const PreProofSearch& s)
     : x(*this, static_cast<int>(s.problem->n), 0, 1),
@@ -109,27 +42,8 @@ PreProofSpace::PreProofSpace(const PreProofSearch& s)
     if (!s.countRow->trivial)
       knapsackRelaxation(*this, s.countRow->weight, problem.p, x, s.countRow->capacity, profit);
   }
-  if (s.discrepancies >= 0) {
-    if (failed()) return;
-    ViewArray<Int::BoolView> xv(*this, BoolVarArgs(x));
-    (void)new (*this) DiscrepancyBrancher(*this, xv, std::make_shared<const std::vector<int>>(s.order),
-                                          s.discrepancies);
-    return;
-  }
-  BoolVarArgs ordered;
-  std::vector<int> value;
-  for (int j : s.order) {
-    if (!s.keep.empty() && s.keep[static_cast<std::size_t>(j)]) continue;
-    ordered << x[j];
-    if (!s.first.empty()) value.push_back(s.first[static_cast<std::size_t>(j)]);
-  }
-  if (s.first.empty()) {
-    branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL_MAX());
-    return;
-  }
-  branch(*this, ordered, BOOL_VAR_NONE(), BOOL_VAL([value](const Space&, BoolVar, int i) {
-           return value[static_cast<std::size_t>(i)];
-         }));
+  // The kept items are assigned already, so the brancher passes them over.
+  detail::branchInOrder(*this, x, s.order, s.first, s.discrepancies);
 }
 
 PreProofSpace::PreProofSpace(PreProofSpace& o) : Space(o) {

@@ -42,8 +42,8 @@ struct PreProofSearch {
   CountSubtree subtree;
   const std::vector<int>* countItems = nullptr;
   // Then the items of `order` that are not kept, each first to first[j] (1
-  // when first is empty); with discrepancies >= 0 all of `order`, 1 first,
-  // at most that many second alternatives along a path.
+  // when first is empty); with discrepancies >= 0, at most that many second
+  // alternatives along a path.
   std::vector<int> order;
   std::vector<int> first;
   int discrepancies = -1;
