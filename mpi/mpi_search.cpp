@@ -37,9 +37,6 @@ namespace {
 constexpr long long kNoBound = LLONG_MIN;
 // Nodes between two looks at the messages (and at the limits).
 constexpr unsigned int kPollNodes = 8;
-// How long rank 0 waits for the ranks' last word after a stop from outside
-// (a signal: mpirun may be ending the ranks).
-constexpr auto kStopGrace = std::chrono::seconds(2);
 // How long a rank that had nothing to give is left alone.
 constexpr auto kSplitRetry = std::chrono::milliseconds(5);
 
@@ -62,7 +59,31 @@ enum Tag : int {
   kGive,      // r -> 0: 1 and a path, or 0
   kStopped,   // r -> 0: the stop callback said so
   kFinal,     // r -> 0: statistics, after kEnd
+  kAbort,     // either way: the sender ended with an error
+  kTags = 16  // MPI tag: kind + kTags * (the run's number modulo kRuns)
 };
+constexpr int kRuns = 2000;  // kTags * kRuns stays within MPI's least MPI_TAG_UB
+
+// Runs on one communicator share its copy (made once: duplicating and
+// freeing a communicator per run can wait for ever on sends an aborted run
+// left behind), told apart by their number in every tag. What an earlier
+// run left unread is read and dropped.
+struct Shared {
+  MPI_Comm parent, comm;
+  int runs;
+};
+Shared& sharedFor(MPI_Comm parent) {
+  static std::list<Shared> all;
+  for (Shared& s : all)
+    if (s.parent == parent) return s;
+  MPI_Comm comm;
+  if (MPI_Comm_dup(parent, &comm) != MPI_SUCCESS)
+    throw MpiError("the communicator could not be copied (is MPI initialised?)");
+  // Errors come back as codes (and become MpiError) instead of ending the process.
+  MPI_Comm_set_errhandler(comm, MPI_ERRORS_RETURN);
+  all.push_back(Shared{parent, comm, 0});
+  return all.back();
+}
 
 void check(int rc, const char* what) {
   if (rc != MPI_SUCCESS) throw MpiError(what);
@@ -94,14 +115,27 @@ void appendStep(Path& p, const Choice& c, unsigned int alt) {
   for (int i = 0; i < a.size(); ++i) p.push_back(a[i]);
 }
 
-// Commits the steps in [w, end) on s, each choice rebuilt from its archive.
+// Commits the steps in [w, end) on s. Each choice is made again by the
+// space itself and taken when its archive is the path's (a node of the same
+// model), else rebuilt from the path's archive (a brancher whose choices
+// depend on the search so far). Making it again comes first because an
+// archive is only as good as the brancher's archive(): the root-solution
+// brancher's (gecode/root_solution.cpp) does not read back what it writes.
 void commitPath(Space& s, const Word* w, const Word* end) {
   while (w < end) {
     const unsigned int alt = static_cast<unsigned int>(*w++);
     const Word n = *w++;
-    Archive a;
-    for (Word i = 0; i < n; ++i) a << static_cast<unsigned int>(*w++);
-    const Choice* c = s.choice(a);
+    if (s.status() != SS_BRANCH) throw MpiError("a path from rank 0 does not fit this rank's model");
+    const Choice* c = s.choice();
+    Path again;
+    appendStep(again, *c, 0);
+    if (again[1] != n || !std::equal(again.begin() + 2, again.end(), w)) {
+      delete c;
+      Archive a;
+      for (Word i = 0; i < n; ++i) a << static_cast<unsigned int>(w[i]);
+      c = s.choice(a);
+    }
+    w += n;
     s.commit(*c, alt);
     delete c;
   }
@@ -153,15 +187,22 @@ struct Allowance {
   }
 };
 
+// A wait between looks at the messages, short enough not to be felt.
+void nap() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
+
 // Sends that complete in the background (a blocking send to a rank that is
 // sending to us as well could wait for ever), kept until MPI is done with them.
 class Channel {
  public:
-  explicit Channel(MPI_Comm c) : comm(c) {}
+  Channel(MPI_Comm c, int run) : comm(c), base(kTags * (run % kRuns)) {}
+  // Sends still on their way (the run ended early) finish on their own;
+  // their data must outlive them, so it stays with the process. Freeing it
+  // would let a receiver read freed memory as a path.
   ~Channel() {
+    static std::list<Path> unsent;
     for (Pending& p : pending) {
-      MPI_Cancel(&p.request);
       MPI_Request_free(&p.request);
+      unsent.push_back(std::move(p.data));
     }
   }
 
@@ -170,50 +211,94 @@ class Channel {
     Pending& p = pending.back();
     p.data = std::move(data);
     check(MPI_Isend(p.data.data(), static_cast<int>(p.data.size()), MPI_UNSIGNED_LONG_LONG, to,
-                    tag, comm, &p.request),
+                    base + tag, comm, &p.request),
           "a send to another rank failed");
     flush();
   }
-  void flush() {
-    for (auto it = pending.begin(); it != pending.end();) {
-      int done = 0;
-      check(MPI_Test(&it->request, &done, MPI_STATUS_IGNORE), "a send to another rank failed");
-      it = done ? pending.erase(it) : std::next(it);
-    }
-  }
+  void flush() { check(testAll(), "a send to another rank failed"); }
   void finish() {
     for (Pending& p : pending)
       check(MPI_Wait(&p.request, MPI_STATUS_IGNORE), "a send to another rank failed");
     pending.clear();
   }
   // The next message from anyone, if there is one.
+  // After an error on some rank: drops what arrives until every rank has
+  // stopped sending and every send is through, so that nothing is left on
+  // its way (MPI_Finalize would wait for it). Errors here are ignored: the
+  // run is over anyway.
+  void settle() {
+    Path drop;
+    int from = 0, tag = 0;
+    const auto dropAll = [&] {
+      try {
+        while (receiveAny(from, tag, drop)) {
+        }
+      } catch (const MpiError&) {
+      }
+    };
+    for (int phase = 0; phase < 2; ++phase) {
+      while (phase == 1 && !pending.empty()) {
+        dropAll();
+        if (testAll() != MPI_SUCCESS) return;
+      }
+      MPI_Request barrier;
+      if (MPI_Ibarrier(comm, &barrier) != MPI_SUCCESS) return;
+      for (int done = 0; !done;) {
+        dropAll();
+        if (MPI_Test(&barrier, &done, MPI_STATUS_IGNORE) != MPI_SUCCESS) return;
+        if (!done) nap();
+      }
+    }
+  }
+
   bool receive(int& from, int& tag, Path& data) {
     flush();
-    int flag = 0;
-    MPI_Status st;
-    check(MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm, &flag, &st),
-          "a receive from another rank failed");
-    if (!flag) return false;
-    int count = 0;
-    check(MPI_Get_count(&st, MPI_UNSIGNED_LONG_LONG, &count), "a receive failed");
-    data.resize(static_cast<std::size_t>(count));
-    from = st.MPI_SOURCE;
-    tag = st.MPI_TAG;
-    check(MPI_Recv(data.data(), count, MPI_UNSIGNED_LONG_LONG, from, tag, comm, MPI_STATUS_IGNORE),
-          "a receive from another rank failed");
+    if (!receiveAny(from, tag, data)) return false;
+    tag -= base;
+    if (tag == kAbort)
+      throw MpiError(from == 0 ? "rank 0 ended the run with an error"
+                               : "another rank ended with an error");
     return true;
   }
 
  private:
+  int testAll() {
+    for (auto it = pending.begin(); it != pending.end();) {
+      int done = 0;
+      const int rc = MPI_Test(&it->request, &done, MPI_STATUS_IGNORE);
+      if (rc != MPI_SUCCESS) return rc;
+      it = done ? pending.erase(it) : std::next(it);
+    }
+    return MPI_SUCCESS;
+  }
+
+  // A message of this run, if one is there; an earlier run's are dropped.
+  bool receiveAny(int& from, int& tag, Path& data) {
+    for (;;) {
+      int flag = 0;
+      MPI_Status st;
+      check(MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm, &flag, &st),
+            "a receive from another rank failed");
+      if (!flag) return false;
+      int count = 0;
+      check(MPI_Get_count(&st, MPI_UNSIGNED_LONG_LONG, &count), "a receive failed");
+      data.resize(static_cast<std::size_t>(count));
+      from = st.MPI_SOURCE;
+      tag = st.MPI_TAG;
+      check(MPI_Recv(data.data(), count, MPI_UNSIGNED_LONG_LONG, from, tag, comm, MPI_STATUS_IGNORE),
+            "a receive from another rank failed");
+      if (tag - base >= 0 && tag - base < kTags) return true;  // else an earlier run's
+    }
+  }
+
   struct Pending {
     Path data;
     MPI_Request request;
   };
   MPI_Comm comm;
+  int base;
   std::list<Pending> pending;  // stable addresses for MPI
 };
-
-void pause() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
 
 // Depth-first search of one subproblem at a time, as Gecode's engines do it:
 // per choice on the path the choice, the alternative taken and the next one
@@ -370,6 +455,7 @@ class Explorer {
 // What every rank shares.
 struct Setting {
   MPI_Comm comm;
+  int run;  // this run's number on comm
   int rank, ranks;
   const Space& root;
   const Objective& obj;
@@ -395,8 +481,8 @@ MpiResult resultFrom(const Path& m, const Setting& s) {
 // solutions, keeps the limits, ends the run.
 class Coordinator {
  public:
-  Coordinator(const Setting& s, const ParallelSolution& onSolution)
-      : set(s), report(onSolution), channel(s.comm), explorer(s.root, s.obj, s.options.c_d),
+  Coordinator(const Setting& s, Channel& c, const ParallelSolution& onSolution)
+      : set(s), report(onSolution), channel(c), explorer(s.root, s.obj, s.options.c_d),
         ranks(static_cast<std::size_t>(s.ranks), Rank(s.options)), ownAllowance(s.options),
         nodesLeft(s.options.nodeLimit), failsLeft(s.options.failLimit) {}
 
@@ -424,7 +510,7 @@ class Coordinator {
         if (n == 0) allow(ownAllowance, explorer.statistics);
         else explorer.run(n, [this](Space& s, long long c) { found(&s, c, nullptr, nullptr); });
       } else if (quiet) {
-        pause();
+        nap();
       }
     }
     return finish();
@@ -539,8 +625,8 @@ class Coordinator {
   // of the same cost is then searched for below it (there is one).
   Space* rebuild(long long cost, const Word* path, const Word* end) {
     Space* s = set.root.clone();
-    if (set.obj.active) rel(*s, set.obj.cost(*s), IRT_EQ, static_cast<int>(cost));
     commitPath(*s, path, end);
+    if (set.obj.active) rel(*s, set.obj.cost(*s), IRT_EQ, static_cast<int>(cost));
     const SpaceStatus st = s->status();
     if (st == SS_SOLVED) return s;
     if (st == SS_BRANCH) {
@@ -659,19 +745,19 @@ class Coordinator {
   }
 
   // Every rank told to stop; their statistics (and the solutions still on
-  // their way) collected; the result sent to all.
+  // their way) collected; the result sent to all. After a stop from outside
+  // (a signal: mpirun may be ending the ranks, and will not wait long) the
+  // result goes out at once, with the statistics rank 0 has.
   MpiResult finish() {
     explorer.clear();
     for (int r = 1; r < set.ranks; ++r) channel.send(r, kEnd, Path());
-    std::vector<bool> done(ranks.size(), false);
-    int waiting = set.ranks - 1;
-    const Clock::time_point since = Clock::now();
+    std::vector<bool> done(ranks.size(), end == ParallelEnd::Stopped);
+    int waiting = end == ParallelEnd::Stopped ? 0 : set.ranks - 1;
     while (waiting > 0) {
       Path m;
       int from = 0, tag = 0;
       if (!channel.receive(from, tag, m)) {
-        if (end == ParallelEnd::Stopped && Clock::now() - since >= kStopGrace) break;
-        pause();
+        nap();
         continue;
       }
       if (tag == kFinal && !done[static_cast<std::size_t>(from)]) {
@@ -686,13 +772,13 @@ class Coordinator {
     putStatistics(r, total());
     for (int k = 1; k < set.ranks; ++k)
       if (done[static_cast<std::size_t>(k)]) channel.send(k, kResult, r);
-    if (waiting == 0) channel.finish();
+    if (end != ParallelEnd::Stopped) channel.finish();
     return resultFrom(r, set);
   }
 
   const Setting& set;
   const ParallelSolution& report;
-  Channel channel;
+  Channel& channel;
   Explorer explorer;
   std::vector<Rank> ranks;
   std::deque<Path> queue;
@@ -708,8 +794,7 @@ class Coordinator {
 };
 
 // Every other rank: searches what it is given until told to end.
-MpiResult follow(const Setting& set) {
-  Channel channel(set.comm);
+MpiResult follow(const Setting& set, Channel& channel) {
   Explorer explorer(set.root, set.obj, set.options.c_d);
   Allowance allowance(set.options);
   bool asked = false;
@@ -745,7 +830,7 @@ MpiResult follow(const Setting& set) {
         explorer.clear();
         channel.send(0, kFinal, statistics());
         Path r;
-        while (!channel.receive(from, tag, r) || tag != kResult) pause();
+        while (!channel.receive(from, tag, r) || tag != kResult) nap();
         channel.finish();
         return resultFrom(r, set);
       }
@@ -758,7 +843,7 @@ MpiResult follow(const Setting& set) {
     if (explorer.active() && n == 0) {
       if (!asked) channel.send(0, kAsk, statistics());
       asked = true;
-      if (quiet) pause();
+      if (quiet) nap();
     } else if (explorer.active()) {
       explorer.run(n, [&](Space&, long long c) {
         Path p{Word(c)};
@@ -768,7 +853,7 @@ MpiResult follow(const Setting& set) {
       });
       if (!explorer.active()) channel.send(0, kIdle, statistics());
     } else if (quiet) {
-      pause();
+      nap();
     }
   }
 }
@@ -808,15 +893,9 @@ Word fingerprint(Space& root, SpaceStatus st) {
 
 MpiResult search(Space& root, const Objective& obj, const ParallelSolution& onSolution,
                  const MpiOptions& options) {
-  MPI_Comm comm;
-  if (MPI_Comm_dup(options.comm, &comm) != MPI_SUCCESS)
-    throw MpiError("the communicator could not be copied (is MPI initialised?)");
-  // Errors come back as codes (and become MpiError) instead of ending the process.
-  MPI_Comm_set_errhandler(comm, MPI_ERRORS_RETURN);
-  struct Free {
-    MPI_Comm& c;
-    ~Free() { MPI_Comm_free(&c); }
-  } freeComm{comm};
+  Shared& shared = sharedFor(options.comm);
+  const MPI_Comm comm = shared.comm;
+  const int run = shared.runs++;
   int rank = 0, size = 1;
   check(MPI_Comm_rank(comm, &rank), "MPI_Comm_rank failed");
   check(MPI_Comm_size(comm, &size), "MPI_Comm_size failed");
@@ -835,12 +914,24 @@ MpiResult search(Space& root, const Objective& obj, const ParallelSolution& onSo
     result.statistics.propagate = rootStat.propagate;
     return result;
   }
-  const Setting set{comm, rank, size, root, obj, options};
-  if (rank == 0) {
-    Coordinator c(set, onSolution);
-    result = c.run();
-  } else {
-    result = follow(set);
+  const Setting set{comm, run, rank, size, root, obj, options};
+  // An error here (Gecode's, the callback's, MPI's) ends the run on every
+  // rank: rank 0 tells the others, another rank tells rank 0, which tells
+  // the rest. The message is tiny, so that the send does not wait.
+  Channel channel(comm, run);
+  try {
+    if (rank == 0) {
+      Coordinator c(set, channel, onSolution);
+      result = c.run();
+    } else {
+      result = follow(set, channel);
+    }
+  } catch (...) {
+    for (int r = 0; r < size; ++r)
+      if (r != rank && (rank == 0 || r == 0))
+        MPI_Send(nullptr, 0, MPI_UNSIGNED_LONG_LONG, r, kTags * (run % kRuns) + kAbort, comm);
+    channel.settle();
+    throw;
   }
   result.statistics.propagate += rootStat.propagate;
   return result;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "mpi/mpi_search.h"
@@ -98,10 +99,10 @@ class Cover : public IntMinimizeSpace {
   IntVar weight;
 };
 
-long long sum(const std::vector<int>& v, unsigned m) {
+long long sum(const std::vector<int>& v, unsigned long long m) {
   long long s = 0;
   for (std::size_t i = 0; i < v.size(); ++i)
-    if (m >> i & 1u) s += v[i];
+    if (m >> i & 1u) s += v[i];  // at most 64 items
   return s;
 }
 
@@ -120,7 +121,7 @@ TEST(MpiSearch, EverySolutionExactlyOnce) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     const Instance in = draw(seed, 13);
     // A floor from the middle of the profits: some thousand solutions.
-    const int floor = static_cast<int>(sum(in.p, ~0u) / 3);
+    const int floor = static_cast<int>(sum(in.p, ~0ull) / 3);
     Packing model(in, floor);
     std::vector<unsigned> found;
     twinsieve::MpiOptions o;
@@ -143,7 +144,7 @@ TEST(MpiSearch, OptimaOfMaximisingAndMinimisingModels) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     const Instance in = draw(100 + seed, 18);
     long long bestProfit = 0, bestWeight = LLONG_MAX;
-    const int floor = static_cast<int>(sum(in.p, ~0u) / 2);
+    const int floor = static_cast<int>(sum(in.p, ~0ull) / 2);
     for (unsigned m = 0; m < 1u << in.w.size(); ++m) {
       if (sum(in.w, m) <= in.capacity) bestProfit = std::max(bestProfit, sum(in.p, m));
       if (sum(in.p, m) >= floor) bestWeight = std::min(bestWeight, sum(in.w, m));
@@ -206,7 +207,7 @@ TEST(MpiSearch, LimitsHoldAcrossRanks) {
     }
     // All packings of 30 items: hundreds of millions; under a floor on the
     // profit some branches fail.
-    Packing model(in, c.end == twinsieve::ParallelEnd::FailLimit ? static_cast<int>(sum(in.p, ~0u) / 3) : 0);
+    Packing model(in, c.end == twinsieve::ParallelEnd::FailLimit ? static_cast<int>(sum(in.p, ~0ull) / 3) : 0);
     unsigned long long reported = 0;
     const twinsieve::MpiResult r =
         twinsieve::mpiDFS(model, [&](const Space&) { ++reported; }, o);
@@ -235,9 +236,42 @@ TEST(MpiSearch, RanksWithDifferentModelsAreRefused) {
   EXPECT_THROW(twinsieve::mpiBAB(model, [](const Space&) {}), twinsieve::MpiError);
 }
 
+// An exception on one rank (the callback's on rank 0, the stop's on the
+// last rank) ends the run on every rank: there it is thrown again, on the
+// others MpiError.
+TEST(MpiSearch, AnErrorOnOneRankEndsEveryRank) {
+  int ranks = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  for (const int thrower : {0, ranks - 1}) {
+    SCOPED_TRACE(testing::Message() << "thrown on rank " << thrower);
+    // Gecode's linear alone on 60 items: a proof far too long to end first.
+    const Instance in = draw(11, 60);
+    Cover model(in, static_cast<int>(sum(in.p, ~0ull) / 2));
+    twinsieve::MpiOptions o;
+    unsigned long long asked = 0;
+    if (thrower != 0)
+      o.stop = [&asked, thrower] {
+        if (rank() == thrower && ++asked > 200) throw std::runtime_error("stop");
+        return false;
+      };
+    bool own = false, mpi = false;
+    try {
+      twinsieve::mpiBAB(model, [thrower](const Space&) {
+        if (thrower == 0) throw std::runtime_error("solution");
+      }, o);
+    } catch (const std::runtime_error&) {
+      own = true;
+    } catch (const twinsieve::MpiError&) {
+      mpi = true;
+    }
+    EXPECT_EQ(own, rank() == thrower);
+    EXPECT_EQ(mpi, rank() != thrower);
+  }
+}
+
 TEST(MpiSearch, FailedRootIsCompleteWithoutSolutions) {
   Instance in = draw(10, 10);
-  Packing model(in, static_cast<int>(sum(in.p, ~0u) + 1));
+  Packing model(in, static_cast<int>(sum(in.p, ~0ull) + 1));
   unsigned long long reported = 0;
   const twinsieve::MpiResult r = twinsieve::mpiBAB(model, [&](const Space&) { ++reported; });
   EXPECT_TRUE(r.complete());
