@@ -22,6 +22,13 @@
 
 using namespace Gecode;
 
+// LeakSanitizer (asan preset): Open MPI keeps what MPI_Init allocates (its
+// own and that of the plugins it loads) past MPI_Finalize.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libmpi.so\nleak:libopen-pal.so\nleak:libopen-rte.so\nleak:<unknown module>\n"
+         "leak:libCoinUtils.so\nleak:libClp.so\n";
+}
+
 namespace {
 
 int rank() {
