@@ -7,11 +7,15 @@
 // commit distance (-c-d) from the model's size unless given. -t counts from
 // the start of the process, the finder's pre-proof searches included, and
 // SIGTERM ends the search as SIGINT does (the best solution printed), with
-// or without -p.
+// or without -p. With -mpi (under mpirun), every rank searches
+// (fzn/mpi_fzn.cpp) and rank 0 prints.
 #include "fzn/parallel_fzn.h"
 #include "fzn/posting.h"
 #include "fzn/recording.h"
 #include "fzn/report.h"
+#ifdef TWINSIEVE_HAVE_MPI
+#include "fzn/mpi_fzn.h"
+#endif
 
 #include <gecode/flatzinc.hh>
 
@@ -159,9 +163,36 @@ unsigned int commitDistanceFor(const FlatZinc::FlatZincSpace& fg, unsigned int g
   return static_cast<unsigned int>(std::max<long long>(gecodeDefault, 2 * root));
 }
 
+// Whether flag (or its -- form) is in argv; taken out of it.
+bool take(int& argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] == '-' && a[1] == '-') ++a;
+    if (std::strcmp(a, flag) != 0) continue;
+    for (int j = i; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    return true;
+  }
+  return false;
+}
+
 int run(int argc, char** argv) {
   Support::Timer total;
   total.start();
+  const bool mpi = take(argc, argv, "-mpi");
+#ifdef TWINSIEVE_HAVE_MPI
+  twinsieve::fzn::MpiSession session(mpi, argc, argv);
+  const int mpiRank = session.rank();  // only rank 0 writes the -o file
+#else
+  const int mpiRank = 0;
+  if (mpi) {
+    std::cout << "=====ERROR=====" << std::endl;
+    std::cerr << "Error: -mpi: this fzn-twinsieve was built without MPI (apt-get install "
+                 "libopenmpi-dev openmpi-bin, then build it again)"
+              << std::endl;
+    return EXIT_FAILURE;
+  }
+#endif
   Options opt("twinsieve/FlatZinc");
   const bool commitDistanceGiven = given(argc, argv, "-c-d");
   Driver::BoolOption finder("knapsack-finder",
@@ -234,8 +265,9 @@ int run(int argc, char** argv) {
   finderOptions.deferRows = replaceRows.value();
   finderOptions.nodeLp = nodeLp.value();
   finderOptions.cardinality = cardinality.value();
-  finderOptions.preProofHalt = [&total, limit, reserve] {
-    return interrupted.load() || (limit != 0 && total.stop() >= limit - reserve);
+  // Over MPI every rank must build the same model: no time cuts them short.
+  finderOptions.preProofHalt = [&total, limit, reserve, mpi] {
+    return interrupted.load() || (!mpi && limit != 0 && total.stop() >= limit - reserve);
   };
 
   FlatZinc::Printer printer;
@@ -265,7 +297,7 @@ int run(int argc, char** argv) {
   fg->shrinkArrays(printer);
 
   std::ofstream file;
-  if (opt.output()) {
+  if (opt.output() && mpiRank == 0) {
     file.open(opt.output());
     if (!file.good()) {
       std::cerr << "Error: cannot open " << opt.output() << " for output" << std::endl;
@@ -277,6 +309,9 @@ int run(int argc, char** argv) {
   twinsieve::fzn::SearchBudget budget;
   budget.stop = [] { return interrupted.load(std::memory_order_relaxed); };
   if (limit != 0) budget.timeLimitMs = static_cast<unsigned long long>(std::max(1.0, limit - total.stop()));
+#ifdef TWINSIEVE_HAVE_MPI
+  if (mpi) return twinsieve::fzn::runMpi(*fg, out, std::cerr, printer, opt, total, budget);
+#endif
   // Nothing left for the search (or a signal came before it): the first
   // solution only, which is often the pre-proof searches' point, within a
   // short grace.

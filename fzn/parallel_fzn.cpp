@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <sstream>
-#include <string>
 
 using namespace Gecode;
 
@@ -25,6 +24,8 @@ struct VariableCounts : FlatZinc::FlatZincSpace {
   }
 };
 
+}  // namespace
+
 const char* endName(ParallelEnd end) {
   switch (end) {
     case ParallelEnd::Complete: return "complete";
@@ -37,7 +38,47 @@ const char* endName(ParallelEnd end) {
   return "";
 }
 
-}  // namespace
+long long variableCount(const FlatZinc::FlatZincSpace& s) { return VariableCounts::of(s); }
+
+void SolutionOutput::operator()(const Space& s) {
+  std::ostringstream text;
+  static_cast<const FlatZinc::FlatZincSpace&>(s).print(text, printer_);
+  text << "----------\n";
+  any_ = true;
+  if (printAll_) out_ << text.str() << std::flush;
+  else kept_ = text.str();
+}
+
+void SolutionOutput::printKept() {
+  out_ << kept_ << std::flush;
+  kept_.clear();
+}
+
+void SolutionOutput::close(bool complete) {
+  printKept();
+  if (complete) out_ << (any_ ? "==========" : "=====UNSATISFIABLE=====") << std::endl;
+  else if (!any_) out_ << "=====UNKNOWN=====" << std::endl;
+}
+
+void printStatistics(std::ostream& out, const FlatZinc::FlatZincSpace& fg,
+                     const SearchStatistics& s) {
+  const Search::Statistics& st = s.search;
+  out << std::endl
+      << "%%%mzn-stat: initTime=" << s.initTime / 1000 << std::endl
+      << "%%%mzn-stat: solveTime=" << s.solveTime / 1000 << std::endl
+      << "%%%mzn-stat: solutions=" << s.solutions << std::endl
+      << "%%%mzn-stat: variables=" << variableCount(fg) << std::endl
+      << "%%%mzn-stat: propagators=" << s.propagators << std::endl
+      << "%%%mzn-stat: propagations=" << st.propagate << std::endl
+      << "%%%mzn-stat: nodes=" << st.node << std::endl
+      << "%%%mzn-stat: failures=" << st.fail << std::endl
+      << "%%%mzn-stat: restarts=" << st.restart << std::endl
+      << "%%%mzn-stat: peakDepth=" << st.depth << std::endl;
+  for (const auto& line : s.twinsieve)
+    out << "%%%mzn-stat: twinsieve" << line.first << "=" << line.second << std::endl;
+  out << "%%%mzn-stat: twinsieveSearch=\"" << endName(s.end) << "\"" << std::endl
+      << "%%%mzn-stat-end" << std::endl;
+}
 
 unsigned int parallelThreads(const FlatZinc::FlatZincOptions& opt) {
   Search::Options o;
@@ -79,16 +120,8 @@ int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& er
   po.solutionLimit = budget.firstOnly ? 1 : static_cast<unsigned long long>(solutions);
   const bool printAll = method == FlatZinc::FlatZincSpace::SAT || opt.allSolutions() || solutions != 0;
 
-  std::string last;  // the best so far, printed at the end unless every solution is
-  bool any = false;
-  auto onSolution = [&](const Space& s) {
-    std::ostringstream text;
-    static_cast<const FlatZinc::FlatZincSpace&>(s).print(text, p);
-    text << "----------\n";
-    any = true;
-    if (printAll) out << text.str() << std::flush;
-    else last = text.str();
-  };
+  SolutionOutput output(out, p, printAll);
+  const auto onSolution = [&output](const Space& s) { output(s); };
   ParallelResult r;
   // A branch and bound reports first the first solution of the depth-first search.
   if (method == FlatZinc::FlatZincSpace::SAT || budget.firstOnly) {
@@ -103,27 +136,11 @@ int runParallel(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& er
     err << "Warning: " << r.threads << " of " << po.threads
         << " search threads could start (the system has no more threads or memory for them)"
         << std::endl;
-  if (!printAll) out << last;
-  if (r.complete()) out << (any ? "==========" : "=====UNSATISFIABLE=====") << std::endl;
-  else if (!any) out << "=====UNKNOWN=====" << std::endl;
-
-  if (opt.mode() == SM_STAT) {
-    const Search::Statistics& st = r.statistics;
-    out << std::endl
-        << "%%%mzn-stat: initTime=" << initTime / 1000 << std::endl
-        << "%%%mzn-stat: solveTime=" << solveTimer.stop() / 1000 << std::endl
-        << "%%%mzn-stat: solutions=" << r.solutions << std::endl
-        << "%%%mzn-stat: variables=" << VariableCounts::of(fg) << std::endl
-        << "%%%mzn-stat: propagators=" << propagators << std::endl
-        << "%%%mzn-stat: propagations=" << st.propagate << std::endl
-        << "%%%mzn-stat: nodes=" << st.node << std::endl
-        << "%%%mzn-stat: failures=" << st.fail << std::endl
-        << "%%%mzn-stat: restarts=" << st.restart << std::endl
-        << "%%%mzn-stat: peakDepth=" << st.depth << std::endl
-        << "%%%mzn-stat: twinsieveThreads=" << r.threads << std::endl
-        << "%%%mzn-stat: twinsieveSearch=\"" << endName(r.end) << "\"" << std::endl
-        << "%%%mzn-stat-end" << std::endl;
-  }
+  output.close(r.complete());
+  if (opt.mode() == SM_STAT)
+    printStatistics(out, fg,
+                    SearchStatistics{initTime, solveTimer.stop(), r.solutions, propagators,
+                                     r.statistics, r.end, {{"Threads", r.threads}}});
   return EXIT_SUCCESS;
 }
 
