@@ -34,9 +34,11 @@ class RootChoice : public Choice {
   int bound;
   RootChoice(const Brancher& b, unsigned int alternatives, int bound0)
       : Choice(b, alternatives), bound(bound0) {}
+  // The alternatives go first: a choice rebuilt from the archive (another
+  // process, or a search that recomputes from archives) reads them back.
   void archive(Archive& e) const override {
     Choice::archive(e);
-    e << static_cast<unsigned int>(bound);
+    e << alternatives() << static_cast<unsigned int>(bound);
   }
 };
 

@@ -522,6 +522,28 @@ TEST(Heuristic, HoldsTheConflictsAndNeverAboveEnumeration) {
   EXPECT_GT(reached, 1000);
 }
 
+// A choice archived and rebuilt (by a search in another process, say) keeps
+// its alternatives and, committed in a clone, gives the same root point.
+TEST(RootBranching, ChoiceSurvivesItsArchive) {
+  Instance inst{{3, 4}, {2, 5}, 5, {}, {0, 1}, false};
+  SatModel<BoolVarArray> m(inst, 0, true);
+  ASSERT_EQ(m.status(), SS_BRANCH);
+  const Choice* c = m.choice();
+  ASSERT_EQ(c->alternatives(), 2u);  // the point was proven a solution
+  Archive a;
+  c->archive(a);
+  SatModel<BoolVarArray>* clone = static_cast<SatModel<BoolVarArray>*>(m.clone());
+  const Choice* rebuilt = clone->choice(a);
+  ASSERT_EQ(rebuilt->alternatives(), c->alternatives());
+  clone->commit(*rebuilt, 0);
+  ASSERT_NE(clone->status(), SS_FAILED);
+  EXPECT_TRUE(clone->x[0].zero());
+  EXPECT_TRUE(clone->x[1].one());
+  delete rebuilt;
+  delete clone;
+  delete c;
+}
+
 TEST(RootBranching, BadInput) {
   Instance inst{{3, 4}, {2, 5}, 5, {}, {0, 1}, false};
   Model<IntMaximizeSpace> m(inst, Root::None);
