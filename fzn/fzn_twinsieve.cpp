@@ -315,17 +315,21 @@ int run(int argc, char** argv) {
   // Nothing left for the search (or a signal came before it): the first
   // solution only, which is often the pre-proof searches' point, within a
   // short grace.
+  int status = 0;
   if (interrupted.load() || (limit != 0 && total.stop() >= limit - kLeastSearchMs)) {
     budget.firstOnly = true;
     budget.timeLimitMs = kGraceMs;
-    return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total, budget);
+    status = twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total, budget);
+  } else if (twinsieve::fzn::parallelThreads(opt) > 1) {
+    // Gecode's own parallel engines can end early with part of the tree unexplored.
+    status = twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total, budget);
+  } else {
+    opt.searchTime(static_cast<unsigned int>(budget.timeLimitMs));
+    fg->run(out, printer, opt, total);
   }
-  // Gecode's own parallel engines can end early with part of the tree unexplored.
-  if (twinsieve::fzn::parallelThreads(opt) > 1)
-    return twinsieve::fzn::runParallel(*fg, out, std::cerr, printer, opt, total, budget);
-  opt.searchTime(static_cast<unsigned int>(budget.timeLimitMs));
-  fg->run(out, printer, opt, total);
-  return 0;
+  // The exact tier's counts are the search's: they follow its statistics.
+  if (opt.mode() == SM_STAT) twinsieve::fzn::printExactTier(out);
+  return status;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
-// report.cpp - the %%%mzn-stat block of the finder and the knapsack globals.
+// report.cpp - the %%%mzn-stat blocks of the finder and the knapsack globals,
+// and of the knapsack propagators' exact tier after the search.
 #include "fzn/report.h"
+
+#include "gecode/knapsack/knapsack.h"  // knapsackDpStatistics
 
 namespace twinsieve {
 namespace fzn {
@@ -45,6 +48,20 @@ void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEna
           << counts.mkpLnsFree << ":" << counts.mkpLnsNodes << "\"\n";
     if (counts.mkpFirstSolution) count("twinsieveKnapsackLnsNodes", counts.mkpLnsExplored);
   }
+  out << "%%%mzn-stat-end" << std::endl;
+}
+
+void printExactTier(std::ostream& out) {
+  const KnapsackDpStatistics s = knapsackDpStatistics();
+  if (s.runs == 0) return;
+  auto count = [&out](const char* name, long long v) {
+    if (v != 0) out << "%%%mzn-stat: " << name << "=" << v << "\n";
+  };
+  count("twinsieveKnapsackDpRuns", s.runs);
+  count("twinsieveKnapsackDpFailures", s.failures);
+  count("twinsieveKnapsackDpBounds", s.bounds);
+  count("twinsieveKnapsackDpStopped", s.stopped);
+  count("twinsieveKnapsackDpStates", s.states);
   out << "%%%mzn-stat-end" << std::endl;
 }
 

@@ -42,6 +42,11 @@ struct KnapsackCounts {
 // what was posted, a count that is 0 left out.
 void printCounts(std::ostream& out, const KnapsackCounts& counts, bool finderEnabled);
 
+// The knapsack propagators' exact tier over the whole run (all threads), in
+// a statistics block of its own after the search's: nothing when it never
+// ran, a count that is 0 left out.
+void printExactTier(std::ostream& out);
+
 }  // namespace fzn
 }  // namespace twinsieve
 

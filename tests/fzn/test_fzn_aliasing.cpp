@@ -181,6 +181,7 @@ struct StatsCase {
   const char* name;
   const char* model;  // MiniZinc, with the data
   const char* names;  // the twinsieve statistics -s prints, in order, space-separated
+  bool exactTier;     // a knapsack propagator ran, so its exact tier's block follows the search
 };
 
 const char* const sums =
@@ -191,23 +192,24 @@ const char* const objective = "solve maximize sum(j in 1..n)([10, 7, 12, 5, 9, 8
 
 const StatsCase statsCases[] = {
     {"no_knapsack", "var 0..3: a; var 0..3: b; constraint a + b = 3; solve satisfy;\n",
-     "twinsieveFinder twinsieveFinderNote"},
+     "twinsieveFinder twinsieveFinderNote", false},
     {"global",
      "include \"knapsack.mzn\"; array[1..6] of var 0..1: x; var 0..14: W; var int: P;\n"
      "constraint knapsack([4, 3, 8, 2, 5, 7], [10, 7, 12, 5, 9, 8], x, W, P); solve maximize P;\n",
      "twinsieveFinder twinsieveFinderNote twinsieveKnapsackGlobal twinsieveBranching twinsieveRoot "
-     "twinsieveRootProfit twinsieveRootCoreItems twinsieveRootHeuristicTime"},
+     "twinsieveRootProfit twinsieveRootCoreItems twinsieveRootHeuristicTime", true},
     {"global_decomposed", inputs[3].model,
-     "twinsieveFinder twinsieveFinderNote twinsieveKnapsackGlobalDecomposed twinsieveGlobalNote"},
+     "twinsieveFinder twinsieveFinderNote twinsieveKnapsackGlobalDecomposed twinsieveGlobalNote",
+     false},
     {"one_row", "", "twinsieveFinder twinsieveKnapsackFoundRows twinsieveKnapsackFoundSingle "
                     "twinsieveKnapsackReplacedRows twinsieveBranching twinsieveRoot twinsieveRootProfit "
-                    "twinsieveRootCoreItems twinsieveRootHeuristicTime"},
+                    "twinsieveRootCoreItems twinsieveRootHeuristicTime", true},
     // The local search takes no node on six items that the rows' exact dynamic
     // program closes at once, so its node count (0) is left out.
     {"two_rows", "", "twinsieveFinder twinsieveKnapsackFoundRows twinsieveKnapsackFoundMulti "
                      "twinsieveKnapsackReplacedRows twinsieveBranching twinsieveKnapsackNodeLp "
                      "twinsieveKnapsackCardinality twinsieveKnapsackFirstSolution "
-                     "twinsieveKnapsackFirstProfit twinsieveKnapsackLns"},
+                     "twinsieveKnapsackFirstProfit twinsieveKnapsackLns", true},
 };
 
 class Statistics : public ::testing::TestWithParam<StatsCase> {};
@@ -224,12 +226,18 @@ TEST_P(Statistics, OnlyWhatWasPosted) {
   ASSERT_EQ(r.status, 0) << r.out;
   std::istringstream lines(r.out);
   std::string names;
+  bool exactTier = false;
   for (std::string line; std::getline(lines, line);) {
     const std::string tag = "%%%mzn-stat: twinsieve";
     if (line.rfind(tag, 0) != 0 || line.rfind("%%%mzn-stat: twinsieveS", 0) == 0 ||
         line.rfind("%%%mzn-stat: twinsieveT", 0) == 0)
       continue;  // the search's own lines (twinsieveSearch, twinsieveThreads) belong to -p
     const std::string key = line.substr(13, line.find('=') - 13);
+    if (key.rfind("twinsieveKnapsackDp", 0) == 0) {
+      exactTier = exactTier || key == "twinsieveKnapsackDpRuns";
+      EXPECT_NE(line.substr(line.size() - 2), "=0") << line;
+      continue;  // how much it did depends on the search; that it ran does not
+    }
     names += (names.empty() ? "" : " ") + key;
     // Counts of 0 are left out; the multiknapsack's settings are printed as set.
     if (key != "twinsieveKnapsackNodeLp" && key != "twinsieveKnapsackCardinality" &&
@@ -241,6 +249,7 @@ TEST_P(Statistics, OnlyWhatWasPosted) {
   if (name == "two_rows") GTEST_SKIP() << "built without CLP";
 #endif
   EXPECT_EQ(names, c.names) << r.out;
+  EXPECT_EQ(exactTier, c.exactTier) << r.out;
   std::remove(model.c_str());
 }
 
