@@ -261,40 +261,10 @@ function(twinsieve_package_depends)
   set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_EXPECT ${D_EXPECT})
 endfunction()
 
-# --- the licence: LICENSE as Debian's machine-readable copyright file --------
-# share/doc/twinsieve/copyright, where Debian wants it in the .deb and where a
-# plain install keeps it beside the headers' users. The licence text is
-# LICENSE's, below its title and copyright line, one space in, blank lines as
-# " ." (the format's rule for a multi-line field).
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE _twinsieve_license_lines)
-list(POP_FRONT _twinsieve_license_lines _twinsieve_license_title)
-set(_twinsieve_copyright_line "")
-set(_twinsieve_license_body "")
-foreach(_line IN LISTS _twinsieve_license_lines)
-  if(_line MATCHES "^Copyright \\(c\\) (.*)$")
-    set(_twinsieve_copyright_line "${CMAKE_MATCH_1}")
-  elseif(_line STREQUAL "")
-    if(NOT _twinsieve_license_body STREQUAL "")
-      string(APPEND _twinsieve_license_body "\n .")
-    endif()
-  else()
-    string(APPEND _twinsieve_license_body "\n ${_line}")
-  endif()
-endforeach()
-if(_twinsieve_copyright_line STREQUAL "")
-  message(FATAL_ERROR "LICENSE has no 'Copyright (c) <year> <holder>' line")
-endif()
-file(CONFIGURE OUTPUT ${TWINSIEVE_PACKAGE_BINARY_DIR}/copyright CONTENT
-"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: twinsieve
-
-Files: *
-Copyright: ${_twinsieve_copyright_line}
-License: MIT
-
-License: MIT${_twinsieve_license_body}
-")
-install(FILES ${TWINSIEVE_PACKAGE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# --- the licence: LICENSE as it stands, under the name and in the folder where
+# Debian looks for a package's licence (share/doc/twinsieve/), which a plain
+# install keeps too.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 set_property(GLOBAL APPEND PROPERTY TWINSIEVE_PACKAGE_EXPECT "${CMAKE_INSTALL_DOCDIR}/copyright")
 
 # --- config, version file, Debian package ------------------------------------

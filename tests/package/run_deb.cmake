@@ -3,8 +3,8 @@
 # unpacks it with dpkg -x for the consumer tests. Run with cmake -P:
 #   BUILD_DIR, OUT_DIR, UNPACK_DIR, EXPECT ('|'-separated regexes of paths
 #   under /usr), DEPENDS and RECOMMENDS ('|'-separated Debian packages),
-#   LICENSE (the repository's LICENSE, which the package's copyright file
-#   must carry in Debian's machine-readable format)
+#   LICENSE (the repository's LICENSE, which the package carries as it
+#   stands in usr/share/doc/twinsieve/)
 foreach(var BUILD_DIR OUT_DIR UNPACK_DIR EXPECT LICENSE)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "run_deb: ${var} is not set")
@@ -69,29 +69,13 @@ check_field(Recommends "${RECOMMENDS}")
 
 run(ignored "dpkg -x" ${DPKG} -x ${debs} ${UNPACK_DIR})
 
-# The copyright file: Debian's machine-readable format, MIT, the holder and
-# every line of the licence text as LICENSE has them.
-set(copyright_file "${UNPACK_DIR}/usr/share/doc/twinsieve/copyright")
-if(NOT EXISTS "${copyright_file}")
+# The licence, where Debian looks for it: LICENSE as it stands.
+set(licence_file "${UNPACK_DIR}/usr/share/doc/twinsieve/copyright")
+if(NOT EXISTS "${licence_file}")
   message(FATAL_ERROR "run_deb: the package lacks usr/share/doc/twinsieve/copyright")
 endif()
-file(READ "${copyright_file}" copyright)
-file(STRINGS "${LICENSE}" license_lines)
-list(POP_FRONT license_lines license_title)
-set(copyright_wanted
-  "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-  "\nFiles: \\*\n" "\nLicense: MIT\n")
-foreach(line IN LISTS license_lines)
-  if(line MATCHES "^Copyright \\(c\\) (.*)$")
-    string(REGEX REPLACE "([][()*.+?^$\\|])" "\\\\\\1" holder "${CMAKE_MATCH_1}")
-    list(APPEND copyright_wanted "\nCopyright: ${holder}\n")
-  elseif(NOT line STREQUAL "")
-    string(REGEX REPLACE "([][()*.+?^$\\|])" "\\\\\\1" line "${line}")
-    list(APPEND copyright_wanted "\n ${line}\n")
-  endif()
-endforeach()
-foreach(pattern IN LISTS copyright_wanted)
-  if(NOT copyright MATCHES "${pattern}")
-    message(FATAL_ERROR "run_deb: the copyright file lacks /${pattern}/:\n${copyright}")
-  endif()
-endforeach()
+file(READ "${licence_file}" packaged)
+file(READ "${LICENSE}" licence)
+if(NOT packaged STREQUAL licence)
+  message(FATAL_ERROR "run_deb: the package's licence differs from LICENSE:\n${packaged}")
+endif()
