@@ -47,6 +47,7 @@ int runMpi(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& err,
 
   MpiOptions mo;
   mo.c_d = opt.c_d();
+  mo.a_d = opt.a_d();
   mo.timeLimitMs = budget.timeLimitMs;
   mo.nodeLimit = opt.node();
   mo.failLimit = opt.fail();
