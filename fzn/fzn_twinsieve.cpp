@@ -163,6 +163,25 @@ unsigned int commitDistanceFor(const FlatZinc::FlatZincSpace& fg, unsigned int g
   return static_cast<unsigned int>(std::max<long long>(gecodeDefault, 2 * root));
 }
 
+// -mpi in -help's list: the flag itself is taken out of argv before the
+// options are parsed (MPI_Init must see the command line first).
+class MpiFlag : public Driver::BaseOption {
+ public:
+  MpiFlag()
+      : BaseOption("mpi",
+                   "search across the processes mpirun starts (mpirun -n N fzn-twinsieve -mpi "
+                   "model.fzn); rank 0 prints; -t, -n, -node and -fail hold for the whole run") {}
+  int parse(int, char*[]) override { return 0; }
+  void help() override {
+#ifdef TWINSIEVE_HAVE_MPI
+    std::cerr << '\t' << iopt << " (under mpirun) default: off" << std::endl;
+#else
+    std::cerr << '\t' << iopt << " (not in this build: no MPI)" << std::endl;
+#endif
+    std::cerr << "\t\t" << exp << std::endl;
+  }
+};
+
 // Whether flag (or its -- form) is in argv; taken out of it.
 bool take(int& argc, char** argv, const char* flag) {
   for (int i = 1; i < argc; ++i) {
@@ -236,6 +255,8 @@ int run(int argc, char** argv) {
   opt.add(replaceRows);
   opt.add(nodeLp);
   opt.add(cardinality);
+  MpiFlag mpiFlag;
+  opt.add(mpiFlag);
   if (badFlagValue(argc, argv)) return EXIT_FAILURE;
   opt.parse(argc, argv);
   for (int i = 1; i < argc; ++i)

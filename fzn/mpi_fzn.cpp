@@ -39,6 +39,10 @@ int runMpi(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& err,
       err << "Error: -mpi runs neither restarts (-restart) nor a float objective" << std::endl;
     return EXIT_FAILURE;
   }
+  // Threads inside a rank are not searched with: more ranks take their place.
+  if (rank == 0 && parallelThreads(opt) > 1)
+    err << "Warning: -mpi searches on one thread per rank; -p " << parallelThreads(opt)
+        << " is not used (start more ranks: mpirun -n N)" << std::endl;
   const double initTime = total.stop();
   Support::Timer solveTimer;
   solveTimer.start();
@@ -47,6 +51,7 @@ int runMpi(FlatZinc::FlatZincSpace& fg, std::ostream& out, std::ostream& err,
 
   MpiOptions mo;
   mo.c_d = opt.c_d();
+  mo.a_d = opt.a_d();
   mo.timeLimitMs = budget.timeLimitMs;
   mo.nodeLimit = opt.node();
   mo.failLimit = opt.fail();

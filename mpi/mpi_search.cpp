@@ -308,8 +308,8 @@ class Explorer {
  public:
   using Found = std::function<void(Space& solution, long long cost)>;
 
-  Explorer(const Space& r, const Objective& o, unsigned int c_d)
-      : root(r), obj(o), distance(std::max(1u, c_d)) {}
+  Explorer(const Space& r, const Objective& o, const MpiOptions& options)
+      : root(r), obj(o), distance(std::max(1u, options.c_d)), adaptive(std::max(1u, options.a_d)) {}
   ~Explorer() { clear(); }
   Explorer(const Explorer&) = delete;
   Explorer& operator=(const Explorer&) = delete;
@@ -323,6 +323,7 @@ class Explorer {
     cur = root.clone();
     commitPath(*cur, w, end);
     curBound = kNoBound;
+    sinceClone = 0;
   }
 
   void clear() {
@@ -354,7 +355,13 @@ class Explorer {
         }
       } else {
         const Choice* c = cur->choice();
-        Space* keep = stack.empty() || needsClone() ? cur->clone() : nullptr;
+        Space* keep = nullptr;
+        if (sinceClone == 0 || sinceClone >= distance) {
+          keep = cur->clone();
+          sinceClone = 1;
+        } else {
+          ++sinceClone;
+        }
         stack.push_back(Entry{c, 0, 1, keep, curBound, {}});
         statistics.depth = std::max<unsigned long>(statistics.depth, prefixDepth + stack.size());
         cur->commit(*c, 0);
@@ -408,47 +415,95 @@ class Explorer {
 
   bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
 
-  bool needsClone() const {
-    const std::size_t n = stack.size();
-    for (std::size_t k = 0; k + 1 < distance && k < n; ++k)
-      if (stack[n - 1 - k].space) return false;
+  // The deepest open alternative in cur, rebuilt from the nearest clone above
+  // it as Gecode's engines rebuild: that clone made to beat the best cost on
+  // the stack itself (a subtree the bound closes fails once there, instead of
+  // once per alternative), taken itself when nothing from it down has an
+  // alternative left, and a clone left half way along a long rebuild, so the
+  // next backtrack near here commits half as much.
+  bool backtrack() {
+    for (;;) {
+      while (!stack.empty() && !open(stack.back())) pop();
+      if (stack.empty()) return false;
+      const std::size_t k = stack.size() - 1;
+      std::size_t i = k;
+      while (!stack[i].space) --i;  // entry 0 always holds one
+      Entry& c = stack[i];
+      bool reuse = stack[k].choice->alternatives() - stack[k].free <= 1;
+      for (std::size_t j = i; j < k && reuse; ++j) reuse = !open(stack[j]);
+      if (!reuse && !settled(c)) continue;
+      stack[k].alt = stack[k].free++;
+      // Commits since the last clone on the stack; after taking the clone
+      // itself there is none, and the next choice gets one.
+      sinceClone = reuse ? 0 : k + 1 - i;
+      if (reuse) {
+        cur = c.space;
+        c.space = nullptr;
+      } else {
+        cur = c.space->clone();
+      }
+      curBound = c.bound;
+      std::size_t j = i;
+      if (k + 1 - i >= adaptive) {
+        const std::size_t middle = i + (k + 1 - i) / 2;
+        for (; j < middle; ++j) cur->commit(*stack[j].choice, stack[j].alt);
+        for (; j <= k && !open(stack[j]); ++j) cur->commit(*stack[j].choice, stack[j].alt);
+        if (j < k) {
+          StatusStatistics ss;
+          const SpaceStatus st = cur->status(ss);
+          statistics.propagate += ss.propagate;
+          if (st == SS_FAILED) {
+            delete cur;
+            cur = nullptr;
+            ++statistics.fail;
+            while (stack.size() > j) pop();
+            continue;
+          }
+          stack[j].space = cur->clone();
+          stack[j].bound = curBound;
+          sinceClone = k + 1 - j;
+        }
+      }
+      for (; j <= k; ++j) cur->commit(*stack[j].choice, stack[j].alt);
+      return true;
+    }
+  }
+
+  // Brings the clone of c up to the best cost; false when that fails it,
+  // and c and everything below it are gone.
+  bool settled(Entry& c) {
+    if (!obj.active || best == kNoBound || c.bound == best) return true;
+    obj.constrain(*c.space, best, c.bound);
+    StatusStatistics ss;
+    const SpaceStatus st = c.space->status(ss);
+    statistics.propagate += ss.propagate;
+    if (st == SS_FAILED) {
+      ++statistics.fail;
+      const std::size_t at = static_cast<std::size_t>(&c - stack.data());
+      while (stack.size() > at) pop();
+      return false;
+    }
+    // A copy is smaller: propagation leaves caches behind.
+    Space* fresh = c.space->clone();
+    delete c.space;
+    c.space = fresh;
     return true;
   }
 
-  // The deepest open alternative in cur, rebuilt from the nearest clone above
-  // it (the clone itself when nothing from it down has an alternative left).
-  bool backtrack() {
-    while (!stack.empty() && !open(stack.back())) {
-      delete stack.back().space;
-      delete stack.back().choice;
-      stack.pop_back();
-    }
-    if (stack.empty()) return false;
-    const std::size_t k = stack.size() - 1;
-    stack[k].alt = stack[k].free++;
-    std::size_t i = k;
-    while (!stack[i].space) --i;  // entry 0 always holds one
-    bool reuse = true;
-    for (std::size_t j = i; j <= k; ++j) reuse = reuse && !open(stack[j]);
-    Entry& c = stack[i];
-    if (reuse) {
-      cur = c.space;
-      c.space = nullptr;
-    } else {
-      cur = c.space->clone();
-    }
-    for (std::size_t j = i; j <= k; ++j) cur->commit(*stack[j].choice, stack[j].alt);
-    curBound = c.bound;
-    return true;
+  void pop() {
+    delete stack.back().space;
+    delete stack.back().choice;
+    stack.pop_back();
   }
 
   const Space& root;
   const Objective& obj;
-  const unsigned int distance;
+  const unsigned int distance, adaptive;
   Path prefix;
   Word prefixDepth = 0;
   Space* cur = nullptr;
   long long curBound = kNoBound;
+  std::size_t sinceClone = 0;  // 0: clone at the next choice
   std::vector<Entry> stack;
 };
 
@@ -482,7 +537,7 @@ MpiResult resultFrom(const Path& m, const Setting& s) {
 class Coordinator {
  public:
   Coordinator(const Setting& s, Channel& c, const ParallelSolution& onSolution)
-      : set(s), report(onSolution), channel(c), explorer(s.root, s.obj, s.options.c_d),
+      : set(s), report(onSolution), channel(c), explorer(s.root, s.obj, s.options),
         ranks(static_cast<std::size_t>(s.ranks), Rank(s.options)), ownAllowance(s.options),
         nodesLeft(s.options.nodeLimit), failsLeft(s.options.failLimit) {}
 
@@ -795,7 +850,7 @@ class Coordinator {
 
 // Every other rank: searches what it is given until told to end.
 MpiResult follow(const Setting& set, Channel& channel) {
-  Explorer explorer(set.root, set.obj, set.options.c_d);
+  Explorer explorer(set.root, set.obj, set.options);
   Allowance allowance(set.options);
   bool asked = false;
   const auto statistics = [&explorer] {

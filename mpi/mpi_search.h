@@ -43,6 +43,7 @@ namespace twinsieve {
 struct MpiOptions {
   MPI_Comm comm = MPI_COMM_WORLD;  // the ranks that search (MPI initialised by the caller)
   unsigned int c_d = Gecode::Search::Config::c_d;  // commit distance between clones
+  unsigned int a_d = Gecode::Search::Config::a_d;  // rebuilds this long leave a clone half way
   // Rank 0 cuts the tree into about this many open subproblems per rank
   // before handing any out.
   unsigned int subproblemsPerRank = 30;

@@ -123,6 +123,17 @@ std::vector<unsigned> packings(const Instance& in, int floor) {
 
 constexpr std::uint64_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
 
+// Clones at every node up to the root's alone (long rebuilds), with and
+// without a clone left half way along them, by seed.
+twinsieve::MpiOptions recomputation(std::uint64_t seed) {
+  twinsieve::MpiOptions o;
+  const unsigned int distances[] = {1, 3, 8, 64};
+  const unsigned int adaptive[] = {1, 2, 1000};
+  o.c_d = distances[seed % 4];
+  o.a_d = adaptive[seed % 3];
+  return o;
+}
+
 TEST(MpiSearch, EverySolutionExactlyOnce) {
   for (std::uint64_t seed : kSeeds) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -131,7 +142,7 @@ TEST(MpiSearch, EverySolutionExactlyOnce) {
     const int floor = static_cast<int>(sum(in.p, ~0ull) / 3);
     Packing model(in, floor);
     std::vector<unsigned> found;
-    twinsieve::MpiOptions o;
+    twinsieve::MpiOptions o = recomputation(seed);
     o.subproblemsPerRank = seed % 2 ? 30 : 2;  // few: the rest by splits
     const twinsieve::MpiResult r = twinsieve::mpiDFS(
         model, [&](const Space& s) { found.push_back(static_cast<const Packing&>(s).mask()); }, o);
@@ -157,17 +168,18 @@ TEST(MpiSearch, OptimaOfMaximisingAndMinimisingModels) {
       if (sum(in.p, m) >= floor) bestWeight = std::min(bestWeight, sum(in.w, m));
     }
     std::vector<long long> profits, weights;
+    const twinsieve::MpiOptions o = recomputation(seed);
     Packing packing(in);
     const twinsieve::MpiResult a = twinsieve::mpiBAB(packing, [&](const Space& s) {
       const Packing& k = static_cast<const Packing&>(s);
       EXPECT_LE(sum(in.w, k.mask()), in.capacity);
       EXPECT_EQ(sum(in.p, k.mask()), k.profit.val());
       profits.push_back(k.profit.val());
-    });
+    }, o);
     Cover cover(in, floor);
     const twinsieve::MpiResult b = twinsieve::mpiBAB(cover, [&](const Space& s) {
       weights.push_back(static_cast<const Cover&>(s).weight.val());
-    });
+    }, o);
     EXPECT_TRUE(a.complete());
     EXPECT_TRUE(b.complete());
     if (rank() != 0) continue;
@@ -181,6 +193,33 @@ TEST(MpiSearch, OptimaOfMaximisingAndMinimisingModels) {
     EXPECT_TRUE(std::adjacent_find(weights.begin(), weights.end(), std::less_equal<long long>()) ==
                 weights.end());
     EXPECT_EQ(a.solutions, profits.size());
+  }
+}
+
+// One rank searches the tree Gecode's branch and bound searches, node for
+// node and propagation for propagation: the best cost reaches the clones on
+// the stack (a subtree it closes fails once), and rebuilds clone as Gecode's
+// do.
+TEST(MpiSearch, OneRankSearchesGecodesTree) {
+  int ranks = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  if (ranks != 1) return;
+  for (std::uint64_t seed : kSeeds) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const Instance in = draw(200 + seed, 22);
+    const int floor = static_cast<int>(sum(in.p, ~0ull) / 2);
+    const twinsieve::MpiOptions o = recomputation(seed);
+    Search::Options g;
+    g.c_d = o.c_d;
+    g.a_d = o.a_d;
+    Cover gecodes(in, floor), ours(in, floor);
+    BAB<Cover> bab(&gecodes, g);
+    while (Space* s = bab.next()) delete s;
+    const twinsieve::MpiResult r = twinsieve::mpiBAB(ours, [](const Space&) {}, o);
+    ASSERT_TRUE(r.complete());
+    EXPECT_EQ(r.statistics.node, bab.statistics().node);
+    EXPECT_EQ(r.statistics.fail, bab.statistics().fail);
+    EXPECT_EQ(r.statistics.propagate, bab.statistics().propagate);
   }
 }
 
