@@ -57,6 +57,57 @@ void coreProgram(const std::vector<Normalised>& items, long long lo, long long h
   }
 }
 
+// Exchanges of one chosen item for one left out, the best gain each time,
+// while one gains. The core above only ever trades items of nearly the same
+// efficiency; where the profits follow the weights (p = w + constant) the
+// capacity left over is filled only by trading a light item for a much
+// heavier one, far apart in that order, and that closes the last gap to the
+// cardinality bound. Each pass costs O(m log m); the passes are bounded.
+void improveByExchanges(const std::vector<Normalised>& items, __int128 room,
+                        std::vector<char>& chosen) {
+  const std::size_t m = items.size();
+  if (m < 2) return;
+  __int128 used = 0;
+  for (std::size_t k = 0; k < m; ++k)
+    if (chosen[k]) used += items[k].a;
+  std::vector<std::size_t> byWeight(m), in, out;
+  for (std::size_t k = 0; k < m; ++k) byWeight[k] = k;
+  std::stable_sort(byWeight.begin(), byWeight.end(),
+                   [&](std::size_t x, std::size_t y) { return items[x].a < items[y].a; });
+  std::vector<std::size_t> cheapest;  // per place in in: the least profit at or after it
+  for (int pass = 0; pass < 32; ++pass) {
+    // What still fits goes in first, in efficiency order.
+    for (std::size_t k = 0; k < m; ++k)
+      if (!chosen[k] && items[k].a <= room - used) chosen[k] = 1, used += items[k].a;
+    const __int128 slack = room - used;
+    in.clear();
+    out.clear();
+    for (std::size_t k : byWeight) (chosen[k] ? in : out).push_back(k);
+    if (in.empty() || out.empty()) return;
+    cheapest.assign(in.size(), 0);
+    cheapest.back() = in.back();
+    for (std::size_t j = in.size() - 1; j-- > 0;)
+      cheapest[j] = items[in[j]].c < items[cheapest[j + 1]].c ? in[j] : cheapest[j + 1];
+    // For an item b left out, the items it may replace weigh at least
+    // a_b - slack: a suffix of in, whose least profit is the best to drop.
+    __int128 bestGain = 0;
+    std::size_t bestIn = m, bestOut = m;
+    for (std::size_t b : out) {
+      const __int128 lightest = items[b].a - slack;
+      const auto at = std::lower_bound(in.begin(), in.end(), lightest,
+                                       [&](std::size_t x, __int128 v) { return items[x].a < v; });
+      if (at == in.end()) continue;
+      const std::size_t a = cheapest[static_cast<std::size_t>(at - in.begin())];
+      const __int128 gain = static_cast<__int128>(items[b].c) - items[a].c;
+      if (gain > bestGain) bestGain = gain, bestIn = a, bestOut = b;
+    }
+    if (bestIn == m) return;
+    chosen[bestIn] = 0;
+    chosen[bestOut] = 1;
+    used += static_cast<__int128>(items[bestOut].a) - items[bestIn].a;
+  }
+}
+
 template <class Var, class VarArgs>
 KnapsackHeuristicResult postKnapsackRoot(Home home, const IntArgs& w, const IntArgs& p,
                                          const VarArgs& x, IntVar load, IntVar profit) {
@@ -172,7 +223,8 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
     out.coreItems = hi - lo;
     break;
   }
-  const std::vector<char>& chosen = coreProfit > greedyProfit ? core : greedy;
+  std::vector<char> chosen = coreProfit > greedyProfit ? core : greedy;
+  improveByExchanges(items, room, chosen);
   for (long long k = 0; k < m; ++k)
     if (chosen[static_cast<std::size_t>(k)]) {
       const Normalised& it = items[static_cast<std::size_t>(k)];

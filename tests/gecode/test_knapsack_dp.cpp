@@ -4,6 +4,8 @@
 // capacity and threshold, a budget that runs out), and the propagator with
 // the tier on and off against enumeration: every solution at a threshold
 // counted, and the optimum under branch and bound. A failure prints the seed.
+// Also the root heuristic's exchanges: it reaches the cardinality bound
+// where p = w + c.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +205,34 @@ TEST(KnapsackDp, PropagatorCountsAndOptimaAsEnumerationWithTierOnAndOff) {
   EXPECT_GT(end.runs, start.runs);
   EXPECT_GT(end.failures, start.failures);
   EXPECT_GT(end.bounds, start.bounds);
+}
+
+// p = w + 100: every solution holds at most k items (the k lightest fill the
+// capacity) and so gains at most capacity + 100 k. Here the core around the
+// critical item trades only items of about the same weight; the bound is
+// reached by trading a light item for a heavy one.
+TEST(KnapsackHeuristic, ReachesTheCardinalityBoundOnStronglyCorrelatedItems) {
+  for (int seed = 1; seed <= 3; ++seed) {
+    kpgen::Recipe recipe;
+    recipe.kind = kpgen::InstanceClass::StronglyCorrelated;
+    recipe.n = 100000;
+    recipe.range = 1000;
+    recipe.h = 50;
+    recipe.series = 100;
+    recipe.seed = static_cast<std::uint64_t>(seed);
+    const kpgen::Instance inst = kpgen::generate(recipe);
+    std::vector<long long> sorted(inst.weights);
+    std::sort(sorted.begin(), sorted.end());
+    long long k = 0, load = 0;
+    while (load + sorted[static_cast<std::size_t>(k)] <= inst.capacity) load += sorted[static_cast<std::size_t>(k++)];
+    const twinsieve::KnapsackHeuristicResult r =
+        twinsieve::knapsackHeuristic(inst.weights, inst.profits, inst.capacity);
+    long long w = 0, p = 0;
+    for (std::size_t i = 0; i < inst.weights.size(); ++i)
+      if (r.values[i]) w += inst.weights[i], p += inst.profits[i];
+    EXPECT_TRUE(r.found && w == r.load && p == r.profit && w <= inst.capacity) << "seed " << seed;
+    EXPECT_EQ(r.profit, inst.capacity + 100 * k) << "seed " << seed;
+  }
 }
 
 }  // namespace
