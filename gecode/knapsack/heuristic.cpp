@@ -10,6 +10,7 @@
 
 #include "gecode/knapsack/checks.h"
 #include "gecode/knapsack/conflicts.h"
+#include "gecode/knapsack/knapsack_dp.h"
 #include "gecode/root_solution.h"
 
 namespace twinsieve {
@@ -236,6 +237,27 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
       loadSum += w[static_cast<std::size_t>(i)];
       profitSum += p[static_cast<std::size_t>(i)];
     }
+  // The exact program of the propagator's tier, traced, within a budget of
+  // states: where the LP bound is weak its core reaches far beyond the
+  // window above (and when it ends, its point is the optimum).
+  {
+    std::vector<int> values;
+    bool complete = false;
+    detail::KnapsackDp dp(w, p);
+    if (dp.bestPoint(capacity, 1LL << 22, values, complete)) {
+      __int128 dpLoad = 0, dpProfit = 0;
+      for (long long i = 0; i < n; ++i)
+        if (values[static_cast<std::size_t>(i)]) {
+          dpLoad += w[static_cast<std::size_t>(i)];
+          dpProfit += p[static_cast<std::size_t>(i)];
+        }
+      if (dpLoad <= capacity && (loadSum > capacity || dpProfit > profitSum)) {
+        out.values.swap(values);
+        loadSum = dpLoad;
+        profitSum = dpProfit;
+      }
+    }
+  }
   out.found = loadSum <= capacity;
   out.load = static_cast<long long>(loadSum);
   out.profit = static_cast<long long>(profitSum);

@@ -4,8 +4,8 @@
 // capacity and threshold, a budget that runs out), and the propagator with
 // the tier on and off against enumeration: every solution at a threshold
 // counted, and the optimum under branch and bound. A failure prints the seed.
-// Also the root heuristic's exchanges: it reaches the cardinality bound
-// where p = w + c.
+// Also the traced program (the point it finds) and the root heuristic's
+// exchanges: it reaches the cardinality bound where p = w + c.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +121,39 @@ TEST(KnapsackDp, AnswersAsEnumerationOnEveryClass) {
   }
   EXPECT_GT(unknown, 0);
   EXPECT_GT(decided, 0);
+}
+
+// The traced program behind the root heuristic: its point fits, and it is
+// the optimum whenever the program ended within its budget.
+TEST(KnapsackDp, BestPointFitsAndIsOptimalWhenComplete) {
+  long long complete = 0, stopped = 0;
+  for (const Case& c : cases(12, 4)) {
+    KnapsackDp dp(c.w, c.p);
+    for (long long capacity : {c.capacity - 3, c.capacity, c.capacity + 4}) {
+      for (long long budget : {1LL << 30, 2LL}) {
+        SCOPED_TRACE(c.name + " capacity " + std::to_string(capacity) + " budget " +
+                     std::to_string(budget));
+        const long long best = bestByEnumeration(c, ~0u, capacity);
+        std::vector<int> values;
+        bool done = false;
+        if (!dp.bestPoint(capacity, budget, values, done)) {
+          ASSERT_EQ(best, LLONG_MIN);
+          continue;
+        }
+        ASSERT_NE(best, LLONG_MIN);
+        long long w = 0, p = 0;
+        for (std::size_t i = 0; i < c.w.size(); ++i)
+          if (values[i]) w += c.w[i], p += c.p[i];
+        ASSERT_LE(w, capacity);
+        if (done) {
+          ASSERT_EQ(p, best);
+        }
+        ++(done ? complete : stopped);
+      }
+    }
+  }
+  EXPECT_GT(complete, 0);
+  EXPECT_GT(stopped, 0);
 }
 
 // Items, the two sums and the tier's propagation; the sums' domains start at
