@@ -177,8 +177,13 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
   // The critical item: the first that no longer fits the efficiency prefix.
   long long critical = 0;
   __int128 left = room;
-  while (critical < m && items[static_cast<std::size_t>(critical)].a <= left)
+  __int128 lpBound = 0;  // the floor of the LP bound over the normalised items
+  while (critical < m && items[static_cast<std::size_t>(critical)].a <= left) {
+    lpBound += items[static_cast<std::size_t>(critical)].c;
     left -= items[static_cast<std::size_t>(critical++)].a;
+  }
+  if (critical < m)
+    lpBound += left * items[static_cast<std::size_t>(critical)].c / items[static_cast<std::size_t>(critical)].a;
   // Greedy: the prefix, then every later item that still fits.
   std::vector<char> greedy(static_cast<std::size_t>(m), 0);
   __int128 greedyProfit = 0;
@@ -225,7 +230,9 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
     break;
   }
   std::vector<char> chosen = coreProfit > greedyProfit ? core : greedy;
-  improveByExchanges(items, room, chosen);
+  // A point at the LP bound is optimal: nothing to improve.
+  const bool atBound = std::max(coreProfit, greedyProfit) >= lpBound;
+  if (!atBound) improveByExchanges(items, room, chosen);
   for (long long k = 0; k < m; ++k)
     if (chosen[static_cast<std::size_t>(k)]) {
       const Normalised& it = items[static_cast<std::size_t>(k)];
@@ -240,7 +247,7 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
   // The exact program of the propagator's tier, traced, within a budget of
   // states: where the LP bound is weak its core reaches far beyond the
   // window above (and when it ends, its point is the optimum).
-  {
+  if (!atBound) {
     std::vector<int> values;
     bool complete = false;
     detail::KnapsackDp dp(w, p);
