@@ -10,6 +10,7 @@
 
 #include "gecode/knapsack/checks.h"
 #include "gecode/knapsack/conflicts.h"
+#include "gecode/knapsack/knapsack_dp.h"
 #include "gecode/root_solution.h"
 
 namespace twinsieve {
@@ -54,6 +55,57 @@ void coreProgram(const std::vector<Normalised>& items, long long lo, long long h
       take[static_cast<std::size_t>(lo + k)] = 1;
       r -= items[static_cast<std::size_t>(lo + k)].a;
     }
+  }
+}
+
+// Exchanges of one chosen item for one left out, the best gain each time,
+// while one gains. The core above only ever trades items of nearly the same
+// efficiency; where the profits follow the weights (p = w + constant) the
+// capacity left over is filled only by trading a light item for a much
+// heavier one, far apart in that order, and that closes the last gap to the
+// cardinality bound. Each pass costs O(m log m); the passes are bounded.
+void improveByExchanges(const std::vector<Normalised>& items, __int128 room,
+                        std::vector<char>& chosen) {
+  const std::size_t m = items.size();
+  if (m < 2) return;
+  __int128 used = 0;
+  for (std::size_t k = 0; k < m; ++k)
+    if (chosen[k]) used += items[k].a;
+  std::vector<std::size_t> byWeight(m), in, out;
+  for (std::size_t k = 0; k < m; ++k) byWeight[k] = k;
+  std::stable_sort(byWeight.begin(), byWeight.end(),
+                   [&](std::size_t x, std::size_t y) { return items[x].a < items[y].a; });
+  std::vector<std::size_t> cheapest;  // per place in in: the least profit at or after it
+  for (int pass = 0; pass < 32; ++pass) {
+    // What still fits goes in first, in efficiency order.
+    for (std::size_t k = 0; k < m; ++k)
+      if (!chosen[k] && items[k].a <= room - used) chosen[k] = 1, used += items[k].a;
+    const __int128 slack = room - used;
+    in.clear();
+    out.clear();
+    for (std::size_t k : byWeight) (chosen[k] ? in : out).push_back(k);
+    if (in.empty() || out.empty()) return;
+    cheapest.assign(in.size(), 0);
+    cheapest.back() = in.back();
+    for (std::size_t j = in.size() - 1; j-- > 0;)
+      cheapest[j] = items[in[j]].c < items[cheapest[j + 1]].c ? in[j] : cheapest[j + 1];
+    // For an item b left out, the items it may replace weigh at least
+    // a_b - slack: a suffix of in, whose least profit is the best to drop.
+    __int128 bestGain = 0;
+    std::size_t bestIn = m, bestOut = m;
+    for (std::size_t b : out) {
+      const __int128 lightest = items[b].a - slack;
+      const auto at = std::lower_bound(in.begin(), in.end(), lightest,
+                                       [&](std::size_t x, __int128 v) { return items[x].a < v; });
+      if (at == in.end()) continue;
+      const std::size_t a = cheapest[static_cast<std::size_t>(at - in.begin())];
+      const __int128 gain = static_cast<__int128>(items[b].c) - items[a].c;
+      if (gain > bestGain) bestGain = gain, bestIn = a, bestOut = b;
+    }
+    if (bestIn == m) return;
+    chosen[bestIn] = 0;
+    chosen[bestOut] = 1;
+    used += static_cast<__int128>(items[bestOut].a) - items[bestIn].a;
   }
 }
 
@@ -125,8 +177,13 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
   // The critical item: the first that no longer fits the efficiency prefix.
   long long critical = 0;
   __int128 left = room;
-  while (critical < m && items[static_cast<std::size_t>(critical)].a <= left)
+  __int128 lpBound = 0;  // the floor of the LP bound over the normalised items
+  while (critical < m && items[static_cast<std::size_t>(critical)].a <= left) {
+    lpBound += items[static_cast<std::size_t>(critical)].c;
     left -= items[static_cast<std::size_t>(critical++)].a;
+  }
+  if (critical < m)
+    lpBound += left * items[static_cast<std::size_t>(critical)].c / items[static_cast<std::size_t>(critical)].a;
   // Greedy: the prefix, then every later item that still fits.
   std::vector<char> greedy(static_cast<std::size_t>(m), 0);
   __int128 greedyProfit = 0;
@@ -172,7 +229,10 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
     out.coreItems = hi - lo;
     break;
   }
-  const std::vector<char>& chosen = coreProfit > greedyProfit ? core : greedy;
+  std::vector<char> chosen = coreProfit > greedyProfit ? core : greedy;
+  // A point at the LP bound is optimal: nothing to improve.
+  const bool atBound = std::max(coreProfit, greedyProfit) >= lpBound;
+  if (!atBound) improveByExchanges(items, room, chosen);
   for (long long k = 0; k < m; ++k)
     if (chosen[static_cast<std::size_t>(k)]) {
       const Normalised& it = items[static_cast<std::size_t>(k)];
@@ -184,6 +244,27 @@ KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,
       loadSum += w[static_cast<std::size_t>(i)];
       profitSum += p[static_cast<std::size_t>(i)];
     }
+  // The exact program of the propagator's tier, traced, within a budget of
+  // states: where the LP bound is weak its core reaches far beyond the
+  // window above (and when it ends, its point is the optimum).
+  if (!atBound) {
+    std::vector<int> values;
+    bool complete = false;
+    detail::KnapsackDp dp(w, p);
+    if (dp.bestPoint(capacity, 1LL << 22, values, complete)) {
+      __int128 dpLoad = 0, dpProfit = 0;
+      for (long long i = 0; i < n; ++i)
+        if (values[static_cast<std::size_t>(i)]) {
+          dpLoad += w[static_cast<std::size_t>(i)];
+          dpProfit += p[static_cast<std::size_t>(i)];
+        }
+      if (dpLoad <= capacity && (loadSum > capacity || dpProfit > profitSum)) {
+        out.values.swap(values);
+        loadSum = dpLoad;
+        profitSum = dpProfit;
+      }
+    }
+  }
   out.found = loadSum <= capacity;
   out.load = static_cast<long long>(loadSum);
   out.profit = static_cast<long long>(profitSum);

@@ -29,8 +29,11 @@ using RootSolutionStatistics = KnapsackHeuristicResult;
 /// greedy in decreasing profit per weight (exact integer comparisons; items
 /// of either sign normalised first), improved by an exact dynamic program
 /// over a window of items around the first one the greedy cannot take,
-/// bounded by the capacity left to that window. Never above the optimum,
-/// always within the capacity when found. Throws Int::ArgumentSizeMismatch
+/// bounded by the capacity left to that window, then by exchanges of one
+/// item taken for one left out while one gains; and the best point of the
+/// propagator's exact core program (states of weight and profit grown
+/// outwards from that item) within 2^22 states, when better. Never above the
+/// optimum, always within the capacity when found. Throws Int::ArgumentSizeMismatch
 /// when p.size() != w.size(), Int::OutOfLimits when the absolute values of
 /// w, or those of p, add up to more than Twinsieve::sumLimit (2^62).
 KnapsackHeuristicResult knapsackHeuristic(const std::vector<long long>& w,

@@ -171,6 +171,11 @@ struct Slot {
   std::unique_ptr<detail::KnapsackDp> dp;
   long long dpWait = 0, dpSkip = 0, dpDecidedStates = 0;
   bool dpFirstRun = true;
+  // The long run the first one, cut short, left for later: due once the
+  // threshold has risen above the first run's (a solution came in) or the
+  // search has gone below the node of the first run.
+  bool dpLongRunDue = false;
+  long long dpFirstThreshold = 0, dpFirstFree = 0;
   // States the runs at nodes may still make: each propagation adds a few
   // per free item, so that the tier takes a bounded share of the search.
   long long dpCredit = 0;
@@ -589,25 +594,37 @@ class Knapsack : public Propagator {
   ExecStatus exactTier(Space& home, Slot& slot, long long cap, long long threshold) {
     if (!knapsackDpTierOn()) return ES_FIX;
     slot.dpCredit = std::min(slot.dpCredit + 64LL * freeCount, 1LL << 40);
-    if (!slot.dpFirstRun && slot.dpCredit <= 0) return ES_FIX;
-    if (slot.dpWait > 0) {
+    const bool longRun = slot.dpLongRunDue && (threshold > slot.dpFirstThreshold ||
+                                               freeCount < slot.dpFirstFree);
+    if (!slot.dpFirstRun && !longRun && slot.dpCredit <= 0) return ES_FIX;
+    if (!longRun && slot.dpWait > 0) {
       --slot.dpWait;
       return ES_FIX;
     }
     if (!slot.dp) slot.dp.reset(new detail::KnapsackDp(shared->w, shared->p));
-    // The first run, at the root, may take a second or so: its exact best
-    // closes the search once a solution of that profit is in. Later runs
-    // may take a few times what the last decided one took.
+    // One long run may take a second or so: its exact best closes the
+    // search once a solution of that profit is in. The first run, at the
+    // root, is short: where the root heuristic's solution then meets the
+    // other bounds, the long run is never needed, and after that solution
+    // its higher threshold prunes far more. Later runs may take a few times
+    // what the last decided one took.
     const bool first = slot.dpFirstRun;
     const long long budget =
-        first ? 1LL << 27 : std::max({1LL << 20, 64LL * freeCount, 4 * slot.dpDecidedStates});
+        first ? 1LL << 22
+              : longRun ? 1LL << 27 : std::max({1LL << 20, 64LL * freeCount, 4 * slot.dpDecidedStates});
+    if (first) {
+      slot.dpFirstThreshold = threshold;
+      slot.dpFirstFree = freeCount;
+    }
+    if (longRun) slot.dpLongRunDue = false;
     slot.dpFirstRun = false;
     const detail::KnapsackDp::Result r =
         slot.dp->solve([this](int i) { return !assigned(i); }, lessBase(cap, loadFixed),
                        lessBase(threshold, profitFixed), budget);
     if (r.outcome != detail::KnapsackDp::Outcome::Unknown)
       slot.dpDecidedStates = std::max(1LL, slot.dp->statesOfLastRun());
-    if (!first) slot.dpCredit -= slot.dp->statesOfLastRun();
+    if (first && r.outcome == detail::KnapsackDp::Outcome::Unknown) slot.dpLongRunDue = true;
+    if (!first && !longRun) slot.dpCredit -= slot.dp->statesOfLastRun();
     bool paid = false;
     ExecStatus es = ES_FIX;
     // A run that ran out of states waits longer than one that decided

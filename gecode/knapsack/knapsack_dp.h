@@ -51,6 +51,7 @@ class KnapsackDp {
   Result solve(IsFree isFree, long long capacity, long long threshold, long long budget) {
     a.clear();
     b.clear();
+    ids.clear();
     __int128 c = capacity, base = 0;
     for (int i : always)
       if (isFree(i)) c -= w[static_cast<std::size_t>(i)], base += p[static_cast<std::size_t>(i)];
@@ -66,25 +67,47 @@ class KnapsackDp {
         a.push_back(wi);
         b.push_back(pi);
       }
+      ids.push_back(i);
     }
     return run(c, static_cast<__int128>(threshold) - base, base, budget);
   }
 
   long long statesOfLastRun() const { return lastStates; }
 
+  // Over all the items: the best point the program met within the budget, a
+  // 0/1 value per item in values, and its profit; the optimum when the
+  // program ended within the budget (complete). For the root heuristic: not
+  // counted in the statistics. Needs a capacity the items that are always
+  // worth taking leave room for, else returns false.
+  bool bestPoint(long long capacity, long long budget, std::vector<int>& values,
+                 bool& complete);
+
  private:
   struct State {
     long long w, p;
   };
-  Result run(__int128 capacity, __int128 threshold, __int128 base, long long budget);
-  void expand(long long dw, long long dp);
+  // A step of a traced run: the item (a place in a) whose value a state's
+  // move flipped, and the step before it (-1: the greedy point).
+  struct Step {
+    int parent, item;
+  };
+  Result run(__int128 capacity, __int128 threshold, __int128 base, long long budget,
+             bool trace = false);
+  template <bool Trace>
+  void expand(long long dw, long long dp, int item);
 
   std::vector<long long> w, p;
   std::vector<int> always;  // weight <= 0 and profit >= 0
   std::vector<int> order;   // the rest that may pay, by efficiency |p|/|w| decreasing
   std::vector<long long> a, b;  // the free ones of a run, in that order, as plain items
+  std::vector<int> ids;         // their items
   std::vector<State> states, other;
   long long lastStates = 0;
+  // Traced runs only: per state its last step, and every step made.
+  std::vector<int> trails, otherTrails;
+  std::vector<Step> steps;
+  int bestTrail = -1;
+  long long greedyCount = 0;  // plain items the greedy point takes: a's first ones
 };
 
 }  // namespace detail

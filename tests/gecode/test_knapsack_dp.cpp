@@ -4,6 +4,8 @@
 // capacity and threshold, a budget that runs out), and the propagator with
 // the tier on and off against enumeration: every solution at a threshold
 // counted, and the optimum under branch and bound. A failure prints the seed.
+// Also the traced program (the point it finds) and the root heuristic's
+// exchanges: it reaches the cardinality bound where p = w + c.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +123,39 @@ TEST(KnapsackDp, AnswersAsEnumerationOnEveryClass) {
   EXPECT_GT(decided, 0);
 }
 
+// The traced program behind the root heuristic: its point fits, and it is
+// the optimum whenever the program ended within its budget.
+TEST(KnapsackDp, BestPointFitsAndIsOptimalWhenComplete) {
+  long long complete = 0, stopped = 0;
+  for (const Case& c : cases(12, 4)) {
+    KnapsackDp dp(c.w, c.p);
+    for (long long capacity : {c.capacity - 3, c.capacity, c.capacity + 4}) {
+      for (long long budget : {1LL << 30, 2LL}) {
+        SCOPED_TRACE(c.name + " capacity " + std::to_string(capacity) + " budget " +
+                     std::to_string(budget));
+        const long long best = bestByEnumeration(c, ~0u, capacity);
+        std::vector<int> values;
+        bool done = false;
+        if (!dp.bestPoint(capacity, budget, values, done)) {
+          ASSERT_EQ(best, LLONG_MIN);
+          continue;
+        }
+        ASSERT_NE(best, LLONG_MIN);
+        long long w = 0, p = 0;
+        for (std::size_t i = 0; i < c.w.size(); ++i)
+          if (values[i]) w += c.w[i], p += c.p[i];
+        ASSERT_LE(w, capacity);
+        if (done) {
+          ASSERT_EQ(p, best);
+        }
+        ++(done ? complete : stopped);
+      }
+    }
+  }
+  EXPECT_GT(complete, 0);
+  EXPECT_GT(stopped, 0);
+}
+
 // Items, the two sums and the tier's propagation; the sums' domains start at
 // the threshold (profit) and end at the capacity (load).
 class Model : public IntMaximizeSpace {
@@ -203,6 +238,34 @@ TEST(KnapsackDp, PropagatorCountsAndOptimaAsEnumerationWithTierOnAndOff) {
   EXPECT_GT(end.runs, start.runs);
   EXPECT_GT(end.failures, start.failures);
   EXPECT_GT(end.bounds, start.bounds);
+}
+
+// p = w + 100: every solution holds at most k items (the k lightest fill the
+// capacity) and so gains at most capacity + 100 k. Here the core around the
+// critical item trades only items of about the same weight; the bound is
+// reached by trading a light item for a heavy one.
+TEST(KnapsackHeuristic, ReachesTheCardinalityBoundOnStronglyCorrelatedItems) {
+  for (int seed = 1; seed <= 3; ++seed) {
+    kpgen::Recipe recipe;
+    recipe.kind = kpgen::InstanceClass::StronglyCorrelated;
+    recipe.n = 100000;
+    recipe.range = 1000;
+    recipe.h = 50;
+    recipe.series = 100;
+    recipe.seed = static_cast<std::uint64_t>(seed);
+    const kpgen::Instance inst = kpgen::generate(recipe);
+    std::vector<long long> sorted(inst.weights);
+    std::sort(sorted.begin(), sorted.end());
+    long long k = 0, load = 0;
+    while (load + sorted[static_cast<std::size_t>(k)] <= inst.capacity) load += sorted[static_cast<std::size_t>(k++)];
+    const twinsieve::KnapsackHeuristicResult r =
+        twinsieve::knapsackHeuristic(inst.weights, inst.profits, inst.capacity);
+    long long w = 0, p = 0;
+    for (std::size_t i = 0; i < inst.weights.size(); ++i)
+      if (r.values[i]) w += inst.weights[i], p += inst.profits[i];
+    EXPECT_TRUE(r.found && w == r.load && p == r.profit && w <= inst.capacity) << "seed " << seed;
+    EXPECT_EQ(r.profit, inst.capacity + 100 * k) << "seed " << seed;
+  }
 }
 
 }  // namespace
