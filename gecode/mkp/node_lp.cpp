@@ -47,11 +47,21 @@ std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const Su
     if (ap[j] > 0 && pp[j] > 0) row->byEfficiency.push_back(static_cast<int>(j));
   }
   // Ties by index, the order they were listed in: the order of a stable
-  // sort, without its buffer (a row is built after most LP solves).
-  std::sort(row->byEfficiency.begin(), row->byEfficiency.end(), [&](int x, int y) {
+  // sort, without its buffer (a row is built after most LP solves). Sorted
+  // by the ratios in doubles first, then put in the exact order by an
+  // insertion pass, which on a list in order but for near-ties is linear:
+  // the 128-bit comparisons of a full sort cost a twentieth of a node.
+  std::vector<int>& order = row->byEfficiency;
+  std::vector<double> ratio(static_cast<std::size_t>(n));
+  for (int j : order) ratio[j] = static_cast<double>(pp[j]) / static_cast<double>(ap[j]);
+  std::sort(order.begin(), order.end(),
+            [&](int x, int y) { return ratio[x] != ratio[y] ? ratio[x] > ratio[y] : x < y; });
+  const auto before = [&](int x, int y) {
     const __int128 l = static_cast<__int128>(pp[x]) * ap[y], r = static_cast<__int128>(pp[y]) * ap[x];
     return l != r ? l > r : x < y;
-  });
+  };
+  for (std::size_t i = 1; i < order.size(); ++i)
+    for (std::size_t k = i; k > 0 && before(order[k], order[k - 1]); --k) std::swap(order[k], order[k - 1]);
   return row;
 }
 
