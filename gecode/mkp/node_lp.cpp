@@ -24,8 +24,8 @@ namespace {
 // One surrogate row a x <= c, immutable once built and shared by the spaces
 // below the node that built it, with the LP basis it came from (the warm
 // start of the next solve on the path) and its candidates for the critical
-// item: the items of positive profit and weight after complementing
-// negative weights, by decreasing efficiency.
+// item: the items free where it was built of positive profit and weight
+// after complementing negative weights, by decreasing efficiency.
 struct HeldRow {
   std::vector<long long> a;
   long long c = 0;
@@ -33,29 +33,37 @@ struct HeldRow {
   std::vector<unsigned char> basis;
 };
 
+// Only the items free on the box it was built for are candidates: the row
+// is held below that node, where the others stay assigned. Sorting the
+// candidates was a twentieth of a node's time on ten rows.
 std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const SurrogateRow& s,
-                                       std::vector<unsigned char> basis) {
+                                       const Box& box, std::vector<unsigned char> basis) {
   auto row = std::make_shared<HeldRow>();
   row->a = s.weight;
   row->c = s.capacity;
   row->basis = std::move(basis);
+  // Sorted by the ratios in doubles first, then put in the exact order
+  // (ties by index, the order of a stable sort) by an insertion pass, which
+  // is linear on a list in order but for near-ties.
+  struct Candidate {
+    double ratio;
+    int item;
+  };
+  std::vector<Candidate> candidates;
   std::vector<long long> ap(n), pp(n);
   for (long long j = 0; j < n; ++j) {
     const bool flip = row->a[j] < 0;
     ap[j] = flip ? -row->a[j] : row->a[j];
     pp[j] = flip ? -p[j] : p[j];
-    if (ap[j] > 0 && pp[j] > 0) row->byEfficiency.push_back(static_cast<int>(j));
+    if (ap[j] > 0 && pp[j] > 0 && !box.fixed(j))
+      candidates.push_back({static_cast<double>(pp[j]) / static_cast<double>(ap[j]), static_cast<int>(j)});
   }
-  // Ties by index, the order they were listed in: the order of a stable
-  // sort, without its buffer (a row is built after most LP solves). Sorted
-  // by the ratios in doubles first, then put in the exact order by an
-  // insertion pass, which on a list in order but for near-ties is linear:
-  // the 128-bit comparisons of a full sort cost a twentieth of a node.
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+    return x.ratio != y.ratio ? x.ratio > y.ratio : x.item < y.item;
+  });
   std::vector<int>& order = row->byEfficiency;
-  std::vector<double> ratio(static_cast<std::size_t>(n));
-  for (int j : order) ratio[j] = static_cast<double>(pp[j]) / static_cast<double>(ap[j]);
-  std::sort(order.begin(), order.end(),
-            [&](int x, int y) { return ratio[x] != ratio[y] ? ratio[x] > ratio[y] : x < y; });
+  order.reserve(candidates.size());
+  for (const Candidate& c : candidates) order.push_back(c.item);
   const auto before = [&](int x, int y) {
     const __int128 l = static_cast<__int128>(pp[x]) * ap[y], r = static_cast<__int128>(pp[y]) * ap[x];
     return l != r ? l > r : x < y;
@@ -205,7 +213,7 @@ class NodeLp : public Propagator {
     if (row && dantzigBound(p, row->a, row->c, box, heldNum, heldDen) &&
         floorDiv(heldNum, heldDen) < floorDiv(num, den))
       return true;
-    row = makeRow(problem->n, p.data(), s, std::move(basis));
+    row = makeRow(problem->n, p.data(), s, box, std::move(basis));
     return true;
   }
 
