@@ -73,6 +73,38 @@ std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const Su
   return row;
 }
 
+// floor of the exact Dantzig bound of `row` on the box, in linear time: its
+// candidates come sorted, and those not free where it was built are fixed
+// here too. False when no point of the box meets the row.
+bool floorBound(const long long* p, const HeldRow& row, const Box& box, __int128& out) {
+  const std::vector<long long>& a = row.a;
+  const long long n = static_cast<long long>(a.size());
+  __int128 base = 0, room = row.c;
+  for (long long j = 0; j < n; ++j) {
+    if (box.fixed(j)) {
+      if (box.lo[j] == 1) base += p[j], room -= a[j];
+    } else if (a[j] < 0) {  // y = 1 - x: x = 1 first, y a candidate if p < 0
+      base += p[j];
+      room -= a[j];
+    } else if (a[j] == 0 && p[j] > 0) {
+      base += p[j];
+    }
+  }
+  if (room < 0) return false;
+  for (int j : row.byEfficiency) {
+    if (box.fixed(j)) continue;
+    const long long aj = a[j] < 0 ? -a[j] : a[j], pj = a[j] < 0 ? -p[j] : p[j];
+    if (aj > room) {
+      out = floorDiv(base * aj + static_cast<__int128>(pj) * room, static_cast<__int128>(aj));
+      return true;
+    }
+    room -= aj;
+    base += pj;
+  }
+  out = base;
+  return true;
+}
+
 // One free item of the held row seen from the Lagrangian's sign pattern:
 // what moving it off the side its reduced cost gives it costs (scaled by the
 // critical ratio's denominator) and changes in the row's weight; x[item]
@@ -207,13 +239,12 @@ class NodeLp : public Propagator {
     const SurrogateRow s = surrogateRowWarm(*problem, box, basis);
     if (s.infeasible) return false;
     if (s.trivial) return true;
-    __int128 num = 0, den = 1, heldNum = 0, heldDen = 1;
-    if (!dantzigBound(p, s.weight, s.capacity, box, num, den)) return false;
+    std::shared_ptr<const HeldRow> fresh = makeRow(problem->n, p.data(), s, box, std::move(basis));
+    __int128 bound = 0, held = 0;
+    if (!floorBound(p.data(), *fresh, box, bound)) return false;
     // Their floors decide: only the strength depends on the choice.
-    if (row && dantzigBound(p, row->a, row->c, box, heldNum, heldDen) &&
-        floorDiv(heldNum, heldDen) < floorDiv(num, den))
-      return true;
-    row = makeRow(problem->n, p.data(), s, box, std::move(basis));
+    if (row && floorBound(p.data(), *row, box, held) && held < bound) return true;
+    row = std::move(fresh);
     return true;
   }
 
