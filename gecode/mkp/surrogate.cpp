@@ -276,6 +276,7 @@ class DenseDual {
       u[n + i] = rhs[i] - least;
     }
     head.assign(m, -1);
+    alphaRow.assign(N, 0.0);
     atUpper.assign(N, 0);
     isBasic.assign(N, 0);
     int basics = 0;
@@ -316,7 +317,7 @@ class DenseDual {
       double best = 0, alphaQ = 0;
       for (int j = 0; j < N; ++j) {
         if (isBasic[j] || l[j] == u[j]) continue;
-        const double a = alpha(rho, j);
+        const double a = alphaRow[j] = alpha(rho, j);
         if (std::fabs(a) < 1e-9) continue;
         // Moves that bring x_B[r] towards its box: up from lower or down
         // from upper, as the sign of a says.
@@ -344,8 +345,10 @@ class DenseDual {
       const double zq = atUpper[q] ? u[q] : l[q];
       for (int i = 0; i < m; ++i) xB[i] -= delta * aq[i];
       xB[r] = zq + delta;
+      // The fixed ones never enter, and prices() sets their reduced costs
+      // afresh: the pivot row is formed once per iteration, for the others.
       for (int j = 0; j < N; ++j)
-        if (!isBasic[j]) d[j] -= theta * alpha(rho, j);
+        if (!isBasic[j] && l[j] != u[j]) d[j] -= theta * alphaRow[j];
       // rho is a row of Binv, read above before Binv changes below.
       d[leaving] = -theta;
       d[q] = 0;
@@ -379,6 +382,7 @@ class DenseDual {
  private:
   int n = 0, m = 0;
   std::vector<double> W, l, u, c, rhs, Binv, xB, d, aq;
+  std::vector<double> alphaRow;  // the pivot row of the iteration, by variable
   std::vector<int> head;
   std::vector<char> atUpper, isBasic;
 
