@@ -62,7 +62,7 @@ struct MultiknapsackOptions {
     // with the cardinality) at profit >= profit.min. A check out of budget
     // decides nothing. Only on nodes whose free items times rows checked
     // come to at most exactSize (0: every node).
-    long long exactBudget = 1000;
+    long long exactBudget = 4000;
     long long exactSize = 150;
     // Keep model.rowPropagators beside the node LP. Off, they are left out
     // wherever the node LP is posted: its row bounds the profit as tightly
