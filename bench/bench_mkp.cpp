@@ -14,7 +14,7 @@
 //
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
-//             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
+//             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows] [--node-rows]
 //             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] [--trace]
 //             [--lds DISCREPANCIES:NODES[:MIN:MAX]]
 //
@@ -24,7 +24,8 @@
 // variant its own item brancher (MultiknapsackOptions::cardinality.itemBranching);
 // --node-lp STEP gives the variants from refresh on the node LP every STEP
 // assignments (MultiknapsackOptions::nodeLp.step; --refresh 0:0 leaves it
-// alone); --no-rows drops the per-row propagators from the surrogate variants;
+// alone); --no-rows drops the per-row propagators from the surrogate variants,
+// --node-rows keeps them beside the node LP (MultiknapsackOptions::nodeLp.rowPropagators);
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
 // (MultiknapsackOptions::firstSolution.lns); --node-exact BUDGET
 // the node LP's exact check (MultiknapsackOptions::nodeLp.exactBudget, 0: off), --node-exact
@@ -75,6 +76,7 @@ int nodeLpStep = 0;                      // --node-lp STEP: the refresh variants
 long long nodeExact = twinsieve::MultiknapsackOptions().nodeLp.exactBudget;  // --node-exact BUDGET[:SIZE]
 long long nodeExactSize = twinsieve::MultiknapsackOptions().nodeLp.exactSize;
 bool noRows = false;                     // --no-rows: the surrogate variants without per-row propagators
+bool nodeRows = false;                   // --node-rows: the per-row propagators beside the node LP too
 twinsieve::MultiknapsackOptions::FirstSolution firstSearch;  // --lns ROUNDS:FREE:NODES, --lds: the first solution's searches
 twinsieve::MultiknapsackExperiments experiments;             // --lds ...:MIN:MAX
 int onlyCount = -1;                      // --count K: every variant with sum x = K posted
@@ -134,6 +136,7 @@ class Model : public Space {
       options.nodeLp.step = nodeLpStep;
       options.nodeLp.exactBudget = nodeExact;
       options.nodeLp.exactSize = nodeExactSize;
+      options.nodeLp.rowPropagators = nodeRows;
       knobs.refreshWithNodeLp = true;
     }
     if (onlyCount >= 0) linear(*this, x, IRT_EQ, onlyCount);
@@ -246,6 +249,7 @@ int main(int argc, char** argv) {
     else if (arg == "--count" && a + 1 < argc) onlyCount = std::atoi(argv[++a]);
     else if (arg == "--trace") traceSolutions = true;
     else if (arg == "--no-rows") noRows = true;
+    else if (arg == "--node-rows") nodeRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
     else if (arg == "--node-exact" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%lld:%lld", &nodeExact, &nodeExactSize) < 1) return 2;
@@ -274,7 +278,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET[:SIZE]] [--count K] "
+                           "[--node-lp STEP] [--no-rows] [--node-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET[:SIZE]] [--count K] "
                            "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
       return 2;
     }

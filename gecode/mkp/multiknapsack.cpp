@@ -87,8 +87,6 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   const auto problem = std::make_shared<const Mkp>(std::vector<long long>(p.begin(), p.end()),
                                                    std::vector<long long>(w.begin(), w.end()),
                                                    std::vector<long long>(b.begin(), b.end()));
-  postRows(home, *problem, x, profit, model.sums, model.rowPropagators, ipl);
-  if (home.failed()) return;
   // The LPs solved again in the search: the node LP where the rows are few
   // enough, else (or beside it, when measuring) the refresh.
   CountSubtree lps;
@@ -100,13 +98,18 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
     lps.refreshCount = options.refresh.count;
   }
   const bool cardinality = options.cardinality.enabled;
+  // The count's subtrees post their node LP with or without the surrogate.
+  const bool nodeLp = m > 0 && lps.nodeLpStep > 0 && (model.surrogate || cardinality);
+  const bool rowPropagators = model.rowPropagators && (!nodeLp || options.nodeLp.rowPropagators);
+  postRows(home, *problem, x, profit, model.sums, rowPropagators, ipl);
+  if (home.failed()) return;
   if (m > 0 && (cardinality || options.firstSolution.enabled)) {
     postFirstSolution(home, problem, x, profit, options, experiments, lps);
     if (home.failed()) return;
   }
   if (!model.surrogate || m == 0) return;
 
-  postSurrogate(home, *problem, x, profit, model.rowPropagators);
+  postSurrogate(home, *problem, x, profit, rowPropagators);
 
   // With the cardinality, the LPs come with sum x = k once K = k.
   if (lps.refreshStep > 0 && !cardinality && !home.failed())

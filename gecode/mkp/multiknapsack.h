@@ -62,8 +62,13 @@ struct MultiknapsackOptions {
     // with the cardinality) at profit >= profit.min. A check out of budget
     // decides nothing. Only on nodes whose free items times rows checked
     // come to at most exactSize (0: every node).
-    long long exactBudget = 1000;
+    long long exactBudget = 4000;
     long long exactSize = 150;
+    // Keep model.rowPropagators beside the node LP. Off, they are left out
+    // wherever the node LP is posted: its row bounds the profit as tightly
+    // as the LP of all rows (up to the rounding of its multipliers), and the
+    // rows' own fixings save fewer nodes than their propagation costs.
+    bool rowPropagators = false;
     // The step in force on a problem of that many rows.
     int stepFor(long long rows) const { return maxRows == 0 || rows <= maxRows ? step : 0; }
   } nodeLp;

@@ -24,8 +24,8 @@ namespace {
 // One surrogate row a x <= c, immutable once built and shared by the spaces
 // below the node that built it, with the LP basis it came from (the warm
 // start of the next solve on the path) and its candidates for the critical
-// item: the items of positive profit and weight after complementing
-// negative weights, by decreasing efficiency.
+// item: the items free where it was built of positive profit and weight
+// after complementing negative weights, by decreasing efficiency.
 struct HeldRow {
   std::vector<long long> a;
   long long c = 0;
@@ -33,26 +33,76 @@ struct HeldRow {
   std::vector<unsigned char> basis;
 };
 
+// Only the items free on the box it was built for are candidates: the row
+// is held below that node, where the others stay assigned. Sorting the
+// candidates was a twentieth of a node's time on ten rows.
 std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const SurrogateRow& s,
-                                       std::vector<unsigned char> basis) {
+                                       const Box& box, std::vector<unsigned char> basis) {
   auto row = std::make_shared<HeldRow>();
   row->a = s.weight;
   row->c = s.capacity;
   row->basis = std::move(basis);
+  // Sorted by the ratios in doubles first, then put in the exact order
+  // (ties by index, the order of a stable sort) by an insertion pass, which
+  // is linear on a list in order but for near-ties.
+  struct Candidate {
+    double ratio;
+    int item;
+  };
+  std::vector<Candidate> candidates;
   std::vector<long long> ap(n), pp(n);
   for (long long j = 0; j < n; ++j) {
     const bool flip = row->a[j] < 0;
     ap[j] = flip ? -row->a[j] : row->a[j];
     pp[j] = flip ? -p[j] : p[j];
-    if (ap[j] > 0 && pp[j] > 0) row->byEfficiency.push_back(static_cast<int>(j));
+    if (ap[j] > 0 && pp[j] > 0 && !box.fixed(j))
+      candidates.push_back({static_cast<double>(pp[j]) / static_cast<double>(ap[j]), static_cast<int>(j)});
   }
-  // Ties by index, the order they were listed in: the order of a stable
-  // sort, without its buffer (a row is built after most LP solves).
-  std::sort(row->byEfficiency.begin(), row->byEfficiency.end(), [&](int x, int y) {
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+    return x.ratio != y.ratio ? x.ratio > y.ratio : x.item < y.item;
+  });
+  std::vector<int>& order = row->byEfficiency;
+  order.reserve(candidates.size());
+  for (const Candidate& c : candidates) order.push_back(c.item);
+  const auto before = [&](int x, int y) {
     const __int128 l = static_cast<__int128>(pp[x]) * ap[y], r = static_cast<__int128>(pp[y]) * ap[x];
     return l != r ? l > r : x < y;
-  });
+  };
+  for (std::size_t i = 1; i < order.size(); ++i)
+    for (std::size_t k = i; k > 0 && before(order[k], order[k - 1]); --k) std::swap(order[k], order[k - 1]);
   return row;
+}
+
+// floor of the exact Dantzig bound of `row` on the box, in linear time: its
+// candidates come sorted, and those not free where it was built are fixed
+// here too. False when no point of the box meets the row.
+bool floorBound(const long long* p, const HeldRow& row, const Box& box, __int128& out) {
+  const std::vector<long long>& a = row.a;
+  const long long n = static_cast<long long>(a.size());
+  __int128 base = 0, room = row.c;
+  for (long long j = 0; j < n; ++j) {
+    if (box.fixed(j)) {
+      if (box.lo[j] == 1) base += p[j], room -= a[j];
+    } else if (a[j] < 0) {  // y = 1 - x: x = 1 first, y a candidate if p < 0
+      base += p[j];
+      room -= a[j];
+    } else if (a[j] == 0 && p[j] > 0) {
+      base += p[j];
+    }
+  }
+  if (room < 0) return false;
+  for (int j : row.byEfficiency) {
+    if (box.fixed(j)) continue;
+    const long long aj = a[j] < 0 ? -a[j] : a[j], pj = a[j] < 0 ? -p[j] : p[j];
+    if (aj > room) {
+      out = floorDiv(base * aj + static_cast<__int128>(pj) * room, static_cast<__int128>(aj));
+      return true;
+    }
+    room -= aj;
+    base += pj;
+  }
+  out = base;
+  return true;
 }
 
 // One free item of the held row seen from the Lagrangian's sign pattern:
@@ -189,13 +239,12 @@ class NodeLp : public Propagator {
     const SurrogateRow s = surrogateRowWarm(*problem, box, basis);
     if (s.infeasible) return false;
     if (s.trivial) return true;
-    __int128 num = 0, den = 1, heldNum = 0, heldDen = 1;
-    if (!dantzigBound(p, s.weight, s.capacity, box, num, den)) return false;
+    std::shared_ptr<const HeldRow> fresh = makeRow(problem->n, p.data(), s, box, std::move(basis));
+    __int128 bound = 0, held = 0;
+    if (!floorBound(p.data(), *fresh, box, bound)) return false;
     // Their floors decide: only the strength depends on the choice.
-    if (row && dantzigBound(p, row->a, row->c, box, heldNum, heldDen) &&
-        floorDiv(heldNum, heldDen) < floorDiv(num, den))
-      return true;
-    row = makeRow(problem->n, p.data(), s, std::move(basis));
+    if (row && floorBound(p.data(), *row, box, held) && held < bound) return true;
+    row = std::move(fresh);
     return true;
   }
 

@@ -116,7 +116,9 @@ bool buildRow(long long n, long long m, const long long* w, const long long* b,
   }
   row.undividedCapacity = c;
   long long g = 0;
-  for (long long a : row.weight) g = std::gcd(g, a < 0 ? -a : a);
+  // Once 1, the gcd stays 1: most rows get there within a few items, and
+  // the binary gcd of the rest was a tenth of a node's time on ten rows.
+  for (long long j = 0; j < n && g != 1; ++j) g = std::gcd(g, row.weight[j] < 0 ? -row.weight[j] : row.weight[j]);
   row.divisor = g == 0 ? 1 : g;
   if (g > 1) {
     for (long long& a : row.weight) a /= g;
@@ -274,6 +276,7 @@ class DenseDual {
       u[n + i] = rhs[i] - least;
     }
     head.assign(m, -1);
+    alphaRow.assign(N, 0.0);
     atUpper.assign(N, 0);
     isBasic.assign(N, 0);
     int basics = 0;
@@ -314,7 +317,7 @@ class DenseDual {
       double best = 0, alphaQ = 0;
       for (int j = 0; j < N; ++j) {
         if (isBasic[j] || l[j] == u[j]) continue;
-        const double a = alpha(rho, j);
+        const double a = alphaRow[j] = alpha(rho, j);
         if (std::fabs(a) < 1e-9) continue;
         // Moves that bring x_B[r] towards its box: up from lower or down
         // from upper, as the sign of a says.
@@ -342,8 +345,10 @@ class DenseDual {
       const double zq = atUpper[q] ? u[q] : l[q];
       for (int i = 0; i < m; ++i) xB[i] -= delta * aq[i];
       xB[r] = zq + delta;
+      // The fixed ones never enter, and prices() sets their reduced costs
+      // afresh: the pivot row is formed once per iteration, for the others.
       for (int j = 0; j < N; ++j)
-        if (!isBasic[j]) d[j] -= theta * alpha(rho, j);
+        if (!isBasic[j] && l[j] != u[j]) d[j] -= theta * alphaRow[j];
       // rho is a row of Binv, read above before Binv changes below.
       d[leaving] = -theta;
       d[q] = 0;
@@ -377,6 +382,7 @@ class DenseDual {
  private:
   int n = 0, m = 0;
   std::vector<double> W, l, u, c, rhs, Binv, xB, d, aq;
+  std::vector<double> alphaRow;  // the pivot row of the iteration, by variable
   std::vector<int> head;
   std::vector<char> atUpper, isBasic;
 
@@ -485,16 +491,22 @@ SurrogateRow surrogateRowWarm(const Mkp& problem, const Box& box,
   if (m == 0) return surrogateRow(problem, box);
   if (m <= denseRowLimit) {
     thread_local DenseDual dense;
+    // The search asks for one matrix again and again: comparing it costs
+    // less than summing its magnitudes in 128 bits.
+    thread_local std::vector<long long> lastW, magnitudes;
+    if (lastW.size() != static_cast<std::size_t>(n * m) || !std::equal(w, w + n * m, lastW.begin())) {
+      lastW.assign(w, w + n * m);
+      magnitudes = rowMagnitudes(n, m, w);
+    }
     SurrogateRow row;
     std::vector<unsigned char> start = basis;
     if (dense.solve(n, m, p, w, b, lo, hi, start, row.duals, row.lpValue)) {
       row.lp = SurrogateRow::Lp::Optimal;
       basis = std::move(start);
-      if (!buildRow(n, m, w, b, lo, hi, rowMagnitudes(n, m, w), row)) row.trivial = true;
+      if (!buildRow(n, m, w, b, lo, hi, magnitudes, row)) row.trivial = true;
       return row;
     }
-    if (dense.infeasible && buildRow(n, m, w, b, lo, hi, rowMagnitudes(n, m, w), row) &&
-        row.infeasible) {
+    if (dense.infeasible && buildRow(n, m, w, b, lo, hi, magnitudes, row) && row.infeasible) {
       row.lp = SurrogateRow::Lp::Infeasible;
       row.lpValue = 0;
       return row;

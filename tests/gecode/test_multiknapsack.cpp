@@ -160,10 +160,12 @@ using twinsieve::MultiknapsackOptions;
 // NodeLpFirst with the limited discrepancy search, on a small budget. The
 // *Exact ones: NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's
 // exact check, given room to finish (the first two) or cut short at 3 moves.
+// The node LP's posts leave the per-row propagators out, but for
+// NodeLpExactRows: NodeLpExact with them kept.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
   NodeLpFirst, NodeLpFirstLns, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
-  NodeLpFirstExact, NodeLpExactSized, CardinalityNodeLpExactSized
+  NodeLpFirstExact, NodeLpExactSized, CardinalityNodeLpExactSized, NodeLpExactRows
 };
 
 class Model : public Space {
@@ -181,7 +183,8 @@ class Model : public Space {
     options.model.rowPropagators = post != Post::Linear;
     options.model.surrogate = post != Post::Linear && post != Post::Rows;
     options.cardinality.enabled = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
-                          post != Post::NodeLpExactSized;
+                          post != Post::NodeLpExactSized && post != Post::NodeLpExactRows;
+    options.nodeLp.rowPropagators = post == Post::NodeLpExactRows;
     options.firstSolution.enabled = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
                             post == Post::NodeLpFirstLds ||
                             post == Post::NodeLpFirstExact;
@@ -491,6 +494,7 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExact, threshold), expected);
     ASSERT_EQ(solutions(in, Post::NodeLpExactSized, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExactSized, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::NodeLpExactRows, threshold), expected);
     // LPs solved by threads that share nothing but the model.
     if (seed % 10 == 0) {
       ASSERT_EQ(solutions(in, Post::Refresh, threshold, 4), expected);
@@ -525,6 +529,7 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     ASSERT_EQ(optimum(in, Post::NodeLpExact), best);
     ASSERT_EQ(optimum(in, Post::NodeLpExact, {}, 3), best);
     ASSERT_EQ(optimum(in, Post::NodeLpExactSized), best);
+    ASSERT_EQ(optimum(in, Post::NodeLpExactRows, {}, 3), best);
     expectCbcOptimum(in, best);
   }
 }
