@@ -15,7 +15,7 @@
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows]
-//             [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS]]] [--node-exact BUDGET] [--count K] [--trace]
+//             [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET] [--count K] [--trace]
 //             [--lds DISCREPANCIES:NODES[:MIN:MAX]]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
@@ -26,8 +26,8 @@
 // assignments (MultiknapsackOptions::nodeLp.step; --refresh 0:0 leaves it
 // alone); --no-rows drops the per-row propagators from the surrogate variants;
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
-// (MultiknapsackOptions::firstSolution.lns), --core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS]]
-// its core search (firstSolution.core; MultiknapsackExperiments::coreMinRows); --node-exact BUDGET
+// (MultiknapsackOptions::firstSolution.lns), --core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]
+// its core search (firstSolution.core; MultiknapsackExperiments::coreMinRows, coreMaxItems); --node-exact BUDGET
 // the node LP's exact check (MultiknapsackOptions::nodeLp.exactBudget, 0: off), --node-exact
 // BUDGET:SIZE its nodeLp.exactSize too (0: every node); --lds
 // DISCREPANCIES:NODES[:MIN:MAX] the first solution's limited discrepancy search
@@ -256,9 +256,10 @@ int main(int argc, char** argv) {
     }
     else if (arg == "--core" && a + 1 < argc) {
       twinsieve::MultiknapsackOptions::FirstSolution::Core& c = firstSearch.core;
-      const int read = std::sscanf(argv[++a], "%d:%d:%d:%d:%d:%d:%lld", &c.lps, &c.size, &c.nodes, &c.flipCore,
-                                   &c.flips, &c.flipNodes, &experiments.coreMinRows);
-      if (read != 3 && read != 6 && read != 7) return 2;
+      const int read = std::sscanf(argv[++a], "%d:%d:%d:%d:%d:%d:%lld:%lld", &c.lps, &c.size, &c.nodes,
+                                   &c.flipCore, &c.flips, &c.flipNodes, &experiments.coreMinRows,
+                                   &experiments.coreMaxItems);
+      if (read != 3 && read != 6 && read != 8) return 2;
     } else if (arg == "--lns" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &firstSearch.lns.rounds, &firstSearch.lns.free,
                       &firstSearch.lns.nodes) != 3) return 2;
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS]]] [--node-exact BUDGET[:SIZE]] [--count K] "
+                           "[--node-lp STEP] [--no-rows] [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET[:SIZE]] [--count K] "
                            "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
       return 2;
     }

@@ -53,11 +53,13 @@ class FirstSolution {
     }
   }
   // The cores of the root LP and of the most promising counts' LPs, those
-  // the greedy started from; on problems of the experiments' rows, with the
+  // the greedy started from; on problems of the experiments' size, with the
   // node LP.
   void coreSearch(const CountSubtree& subtree) {
     const MultiknapsackOptions::FirstSolution::Core& core = options.firstSolution.core;
-    if (core.lps == 0 || problem.m < experiments.coreMinRows || subtree.nodeLpStep == 0) return;
+    if (core.lps == 0 || problem.m < experiments.coreMinRows || problem.n > experiments.coreMaxItems ||
+        subtree.nodeLpStep == 0)
+      return;
     const SurrogateRow root = surrogateRow(problem, box);
     std::vector<CoreLp> lps(1, CoreLp{-1, &root});
     const CardinalityPlan& starts = cardinality ? counts : plans.at(startsAt);

@@ -114,7 +114,7 @@ struct MultiknapsackOptions {
     // off the LP's side, the next one in the LP's certainty each time,
     // within `flipNodes` nodes; at most lps * (flips + the number of core
     // sizes) searches. Only where the search has the node LP, on problems of
-    // 10 rows or more.
+    // 10 rows or more and at most 1000 items.
     struct Core {
       int lps = 1;
       int size = 45;
