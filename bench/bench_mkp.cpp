@@ -15,7 +15,7 @@
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows] [--node-rows]
-//             [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET] [--count K] [--trace]
+//             [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET] [--count K] [--trace]
 //             [--lds DISCREPANCIES:NODES[:MIN:MAX]]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
@@ -27,7 +27,8 @@
 // alone); --no-rows drops the per-row propagators from the surrogate variants,
 // --node-rows keeps them beside the node LP (MultiknapsackOptions::nodeLp.rowPropagators);
 // --lns ROUNDS:FREE:NODES sets the first solution's local search
-// (MultiknapsackOptions::firstSolution.lns); --node-exact BUDGET
+// (MultiknapsackOptions::firstSolution.lns), --core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]
+// its core search (firstSolution.core; MultiknapsackExperiments::coreMinRows, coreMaxItems); --node-exact BUDGET
 // the node LP's exact check (MultiknapsackOptions::nodeLp.exactBudget, 0: off), --node-exact
 // BUDGET:SIZE its nodeLp.exactSize too (0: every node); --lds
 // DISCREPANCIES:NODES[:MIN:MAX] the first solution's limited discrepancy search
@@ -95,6 +96,7 @@ struct Outcome {
   long long nodesToBest = 0;  // the search's nodes when it found its best
   long long lnsNodes = 0;  // the first solution's local search, before the search
   long long first = -1;    // the first solution's profit
+  double posting = 0;      // seconds to post the model, the first solution's searches with it
   double seconds = 0;
 };
 
@@ -159,6 +161,7 @@ Outcome solve(const mknap::Problem& pr, Variant v, const std::vector<int>& order
   Model* root = new Model(pr, v, order);
   out.lnsNodes = root->first.searchNodes();
   if (root->first.found) out.first = root->first.first;
+  out.posting = std::chrono::duration<double>(Clock::now() - start).count();
   Search::Options options;
   options.threads = 1;
   Search::TimeStop* stop = new Search::TimeStop(static_cast<unsigned long>(limit * 1000));
@@ -216,7 +219,8 @@ std::string cell(const Outcome& o, long long scale) {
   char proof[32] = "no";
   if (o.proven) std::snprintf(proof, sizeof proof, "%.2f", o.seconds);
   char lns[96] = "";
-  if (o.lnsNodes > 0) std::snprintf(lns, sizeof lns, " (+%lld, first %s)", o.lnsNodes, value(o.first, scale).c_str());
+  if (o.lnsNodes > 0) std::snprintf(lns, sizeof lns, " (+%lld, first %s at %.2f)", o.lnsNodes,
+                                   value(o.first, scale).c_str(), o.posting);
   std::snprintf(buf, sizeof buf, "%s | %.2f | %s | %lld%s", value(o.best, scale).c_str(), o.toBest,
                 proof, o.nodes, lns);
   return buf;
@@ -254,7 +258,13 @@ int main(int argc, char** argv) {
     else if (arg == "--node-exact" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%lld:%lld", &nodeExact, &nodeExactSize) < 1) return 2;
     }
-    else if (arg == "--lns" && a + 1 < argc) {
+    else if (arg == "--core" && a + 1 < argc) {
+      twinsieve::MultiknapsackOptions::FirstSolution::Core& c = firstSearch.core;
+      const int read = std::sscanf(argv[++a], "%d:%d:%d:%d:%d:%d:%lld:%lld", &c.lps, &c.size, &c.nodes,
+                                   &c.flipCore, &c.flips, &c.flipNodes, &experiments.coreMinRows,
+                                   &experiments.coreMaxItems);
+      if (read != 3 && read != 6 && read != 8) return 2;
+    } else if (arg == "--lns" && a + 1 < argc) {
       if (std::sscanf(argv[++a], "%d:%d:%d", &firstSearch.lns.rounds, &firstSearch.lns.free,
                       &firstSearch.lns.nodes) != 3) return 2;
     } else if (arg == "--lds" && a + 1 < argc) {
@@ -278,7 +288,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] "
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
-                           "[--node-lp STEP] [--no-rows] [--node-rows] [--lns ROUNDS:FREE:NODES] [--node-exact BUDGET[:SIZE]] [--count K] "
+                           "[--node-lp STEP] [--no-rows] [--node-rows] [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET[:SIZE]] [--count K] "
                            "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
       return 2;
     }

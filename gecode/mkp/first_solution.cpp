@@ -14,6 +14,7 @@
 #include "gecode/mkp/lds.h"
 #include "gecode/mkp/lns.h"
 #include "gecode/mkp/preproof.h"
+#include "gecode/mkp/surrogate.h"
 
 namespace twinsieve {
 
@@ -41,8 +42,8 @@ class FirstSolution {
   // hold, each in the order of its own count's reduced costs and with at
   // most that many items: the optimum's count is often not the LP's best.
   void greedyByCounts() {
-    const CardinalityPlan byCount = cardinality ? CardinalityPlan() : plan(point.value);
-    const CardinalityPlan& starts = cardinality ? counts : byCount;
+    startsAt = std::max(floor - 1, point.value);
+    const CardinalityPlan& starts = cardinality ? counts : plans.at(startsAt);
     for (std::size_t t = 0; t < std::min<std::size_t>(starts.order.size(), kGreedyCounts); ++t) {
       const int k = starts.order[t];
       if (starts.rows[k].trivial) continue;
@@ -50,6 +51,29 @@ class FirstSolution {
           mkpHeuristic(problem, box, reducedCostOrder(problem.n, problem.p.data(), starts.rows[k]), k);
       if (start.found && start.value > point.value) point = std::move(start);
     }
+  }
+  // The cores of the root LP and of the most promising counts' LPs, those
+  // the greedy started from; on problems of the experiments' size, with the
+  // node LP.
+  void coreSearch(const CountSubtree& subtree) {
+    const MultiknapsackOptions::FirstSolution::Core& core = options.firstSolution.core;
+    if (core.lps == 0 || problem.m < experiments.coreMinRows || problem.n > experiments.coreMaxItems ||
+        subtree.nodeLpStep == 0)
+      return;
+    const SurrogateRow root = surrogateRow(problem, box);
+    std::vector<CoreLp> lps(1, CoreLp{-1, &root});
+    const CardinalityPlan& starts = cardinality ? counts : plans.at(startsAt);
+    for (std::size_t t = 0; t < starts.order.size() && lps.size() < static_cast<std::size_t>(core.lps); ++t)
+      lps.push_back(CoreLp{starts.order[t], &starts.rows[static_cast<std::size_t>(starts.order[t])]});
+    const long long searched = point.value;
+    CoreBudget budget;
+    budget.size = static_cast<std::size_t>(core.size);
+    budget.nodes = core.nodes;
+    budget.flipCore = static_cast<std::size_t>(core.flipCore);
+    budget.flips = static_cast<std::size_t>(core.flips);
+    budget.flipNodes = core.flipNodes;
+    statistics.coreNodes = improveByCores(problem, box, lps, point, budget, subtree, options.halt);
+    adopt(searched);
   }
   // Two items out, refill: what the greedy's own moves miss.
   void polish() { mkpPolish(problem, box, order, point); }
@@ -85,6 +109,7 @@ class FirstSolution {
   const long long greedy;        // its profit from the greedy alone
   CardinalityPlans plans;
   CardinalityPlan counts;  // the count brancher's, with cardinality
+  long long startsAt = 0;  // the incumbent of the plan the greedy's counts came from
   MultiknapsackStatistics statistics;
 
  private:
@@ -115,6 +140,7 @@ void postFirstSolution(Home home, const std::shared_ptr<const Mkp>& problem, con
     f.greedyByCounts();
     f.polish();
     f.statistics.greedy = f.point.value;
+    f.coreSearch(subtree);
     f.localSearch();
     f.discrepancySearch();
     f.statistics.found = true;

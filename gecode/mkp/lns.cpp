@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "gecode/mkp/item_order.h"
 #include "gecode/mkp/preproof.h"
 
 namespace twinsieve {
@@ -26,6 +27,27 @@ std::uint64_t splitmix(std::uint64_t& s) {
   return z ^ (z >> 31);
 }
 
+// The sum of the positive profits: no point is worth more.
+long long profitCeiling(const Mkp& problem) {
+  long long most = 0;
+  for (long long q : problem.p) most += std::max(0LL, q);
+  return most;
+}
+
+// Runs the search to its limit, each better point into point; its nodes.
+long long improve(const PreProofSearch& search, unsigned long nodes,
+                  const std::function<bool()>& halt, MkpPoint& point, bool& stopped) {
+  PreProofSpace root(search);
+  PreProofRun run(root, true, halt);
+  run.limit(nodes);
+  while (std::unique_ptr<PreProofSpace> s = run.next()) {
+    point.value = s->profit.val();
+    readPoint(*s, point.x);
+  }
+  stopped = run.stopped();
+  return static_cast<long long>(run.nodes());
+}
+
 }  // namespace
 
 long long improveByLns(const Mkp& problem, const Box& box,
@@ -33,7 +55,6 @@ long long improveByLns(const Mkp& problem, const Box& box,
                        unsigned long nodes, const CardinalityPlan* plan,
                        const std::function<bool()>& halt) {
   const long long n = problem.n, m = problem.m;
-  const long long* p = problem.p.data();
   const long long *lo = box.lo.data(), *hi = box.hi.data();
   long long explored = 0;
   if (!point.found || n == 0 || m == 0) return explored;
@@ -41,8 +62,7 @@ long long improveByLns(const Mkp& problem, const Box& box,
   for (int j : order)
     if (lo[j] != hi[j]) freeItems.push_back(j);
   if (freeItems.empty()) return explored;
-  long long most = 0;
-  for (long long j = 0; j < n; ++j) most += std::max(0LL, p[j]);
+  const long long most = profitCeiling(problem);
   if (most > Int::Limits::max || point.value >= most) return explored;  // nothing better can exist
   PreProofSearch search;
   search.problem = std::make_shared<const Mkp>(problem);
@@ -83,14 +103,72 @@ long long improveByLns(const Mkp& problem, const Box& box,
     search.least = point.value + 1;
     search.count = count;
     search.countRow = count >= 0 ? &plan->rows[count] : nullptr;
-    PreProofSpace root(search);
-    PreProofRun run(root, true, halt);
-    run.limit(round == 0 ? 4 * nodes : nodes);
-    while (std::unique_ptr<PreProofSpace> s = run.next()) {
-      point.value = s->profit.val();
-      readPoint(*s, point.x);
-    }
-    explored += static_cast<long long>(run.nodes());
+    bool stopped = false;
+    explored += improve(search, round == 0 ? 4 * nodes : nodes, halt, point, stopped);
+  }
+  return explored;
+}
+
+long long improveByCores(const Mkp& problem, const Box& box, const std::vector<CoreLp>& cores,
+                         MkpPoint& point, const CoreBudget& budget, const CountSubtree& lps,
+                         const std::function<bool()>& halt) {
+  const long long n = problem.n;
+  long long explored = 0;
+  const long long most = profitCeiling(problem);
+  if (!point.found || n == 0 || problem.m == 0 || most > Int::Limits::max) return explored;
+  PreProofSearch search;
+  search.problem = std::make_shared<const Mkp>(problem);
+  search.box = box;
+  search.most = most;
+  // The proof's node LP: with a few dozen items free, the pruning it adds
+  // to the rows' pays for its cost per node many times over.
+  search.nodeLpStep = lps.nodeLpStep;
+  search.exactBudget = lps.exactBudget;
+  search.exactSize = lps.exactSize;
+  for (const CoreLp& lp : cores) {
+    if (!lp.row || lp.row->trivial) continue;
+    // The LP's side of every item, and the free items from the least sure
+    // on: a core is a head of that list, where the LP splits items or
+    // nearly does.
+    std::vector<int> side;
+    const std::vector<int> certain = certaintyOrder(n, problem.p.data(), *lp.row, side);
+    for (long long j = 0; j < n; ++j)
+      if (box.fixed(j)) side[j] = static_cast<int>(box.lo[j]);
+    std::vector<int> unsure;
+    for (auto it = certain.rbegin(); it != certain.rend(); ++it)
+      if (!box.fixed(*it)) unsure.push_back(*it);
+    search.count = lp.count;
+    search.countRow = lp.count >= 0 ? lp.row : nullptr;
+    search.order = certain;
+    search.first = side;
+    // The head of `core` items free, the others at the LP's side but item
+    // `flipped` (-1: none) at the other; true when searched to the end.
+    auto searchCore = [&](std::size_t core, int flipped, unsigned long nodes) {
+      search.keep.assign(static_cast<std::size_t>(n), 1);
+      for (std::size_t t = 0; t < core; ++t) search.keep[unsure[t]] = 0;
+      search.values = side;
+      if (flipped >= 0) search.values[flipped] ^= 1;
+      search.least = point.value + 1;
+      bool stopped = false;
+      explored += improve(search, nodes, halt, point, stopped);
+      return !stopped;
+    };
+    auto over = [&] { return point.value >= most || (halt && halt()); };
+    if (budget.size > 0 && budget.nodes > 0)
+      for (std::size_t core = std::min<std::size_t>(budget.size, unsure.size());;) {
+        if (over()) return explored;
+        if (!searchCore(core, -1, static_cast<unsigned long>(budget.nodes)) || core == unsure.size()) break;
+        core = std::min(unsure.size(), core + std::max<std::size_t>(1, core / 2));
+      }
+    // The optimum often differs from the LP's rounding in a few of its
+    // least sure items and in one item far from them: each of the next
+    // `flips` items in turn flipped, with the head of flipCore items free.
+    const std::size_t head = std::min<std::size_t>(budget.flipCore, unsure.size());
+    if (budget.flipNodes > 0)
+      for (std::size_t t = head; t < unsure.size() && t < head + budget.flips; ++t) {
+        if (over()) return explored;
+        searchCore(head, unsure[t], static_cast<unsigned long>(budget.flipNodes));
+      }
   }
   return explored;
 }

@@ -44,7 +44,8 @@ void check(const MultiknapsackOptions& o, const MultiknapsackExperiments& e) {
   for (long long v : std::initializer_list<long long>{
            o.nodeLp.step, o.nodeLp.maxRows, o.nodeLp.exactBudget, o.nodeLp.exactSize, o.refresh.step,
            o.refresh.count, f.lns.rounds, f.lns.free, f.lns.nodes, f.lds.discrepancies, f.lds.nodes,
-           e.ldsMinItems, e.ldsMaxItems})
+           f.core.lps, f.core.size, f.core.nodes, f.core.flipCore, f.core.flips, f.core.flipNodes,
+           e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems})
     if (v < 0) throw Int::OutOfLimits("twinsieve::multiknapsack");
   if ((o.refresh.step > 0) != (o.refresh.count > 0))
     throw MultiknapsackOptionsInconsistent("refresh.step and refresh.count: both 0 or both positive");

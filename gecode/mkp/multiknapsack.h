@@ -23,8 +23,9 @@ struct MultiknapsackStatistics {
   long long first = 0;
   long long lnsNodes = 0;    // the large-neighbourhood search
   long long ldsNodes = 0;    // the limited discrepancy search
+  long long coreNodes = 0;   // the core search
   // Every node searched before the proof.
-  long long searchNodes() const { return lnsNodes + ldsNodes; }
+  long long searchNodes() const { return lnsNodes + ldsNodes + coreNodes; }
 };
 
 // What multiknapsack posts besides the rows and the profit equation, by
@@ -103,12 +104,30 @@ struct MultiknapsackOptions {
   // maximises profit: the second alternative leaves out every other solution
   // that is not better. Posted before the cardinality's brancher. Its
   // searches together explore at most 4 * lns.nodes + (lns.rounds - 1) *
-  // lns.nodes + lds.nodes nodes.
+  // lns.nodes + lds.nodes nodes and the core search's.
   struct FirstSolution {
     bool enabled = false;
     // Large-neighbourhood search: `rounds` rounds, the first over the whole
     // problem (4 * nodes nodes), each other with `free` items free and at
     // most `nodes` nodes. nodes > 0 when rounds > 0.
+    // First, core search: for the root LP and the LPs of the most
+    // promising counts (`lps` in all, 0: none), the free items the LP is
+    // surest of kept at its side and the `size` others searched by branch
+    // and bound for a better point within `nodes` nodes (a core searched to
+    // its end is searched again, half as large again); then, `flips` times,
+    // the `flipCore` least sure items searched with one more item flipped
+    // off the LP's side, the next one in the LP's certainty each time,
+    // within `flipNodes` nodes; at most lps * (flips + the number of core
+    // sizes) searches. Only where the search has the node LP, on problems of
+    // 10 rows or more and at most 1000 items.
+    struct Core {
+      int lps = 1;
+      int size = 45;
+      int nodes = 5000;
+      int flipCore = 30;
+      int flips = 40;
+      int flipNodes = 500;
+    } core;
     struct Lns {
       int rounds = 5;
       int free = 30;

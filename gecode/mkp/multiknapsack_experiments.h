@@ -17,6 +17,11 @@ struct MultiknapsackExperiments {
   // to ldsMaxItems items only.
   long long ldsMinItems = 200;
   long long ldsMaxItems = 1000;
+  // The first solution's core search runs on problems of coreMinRows rows
+  // or more and at most coreMaxItems items, and only where the search has
+  // the node LP.
+  long long coreMinRows = 10;
+  long long coreMaxItems = 1000;
 };
 
 // multiknapsack with those knobs; the same checks, and more for them.

@@ -13,6 +13,7 @@
 #include "gecode/gecode.h"
 #include "gecode/mkp/heuristic.h"
 #include "gecode/mkp/item_order.h"
+#include "gecode/mkp/node_lp.h"
 #include "gecode/mkp/rows.h"
 
 namespace twinsieve {
@@ -42,6 +43,11 @@ PreProofSpace::PreProofSpace(const PreProofSearch& s)
     if (!s.countRow->trivial)
       knapsackRelaxation(*this, s.countRow->weight, problem.p, x, s.countRow->capacity, profit);
   }
+  if (s.nodeLpStep > 0 && !failed())
+    postNodeLp(*this, x, profit,
+               s.count >= 0 ? std::make_shared<const Mkp>(problem.withCount(s.count)) : s.problem,
+               s.nodeLpStep, s.exactBudget, s.exactSize);
+  if (failed()) return;
   // The kept items are assigned already, so the brancher passes them over.
   detail::branchInOrder(*this, x, s.order, s.first, s.discrepancies);
 }

@@ -50,6 +50,10 @@ struct PreProofSearch {
   // Branch and bound, each solution better than the last (else the first
   // solution of a depth-first search).
   bool improving = true;
+  // The node LP (postNodeLp, with sum x = count when count >= 0) at every
+  // nodeLpStep assignments, 0: none.
+  int nodeLpStep = 0;
+  long long exactBudget = 0, exactSize = 0;
 };
 
 class PreProofSpace : public Gecode::Space {

@@ -138,6 +138,13 @@ TEST(ApiArguments, EveryPublicFunctionChecksItsArguments) {
          o.firstSolution.lns.free = -4;
          ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
        }},
+      {"multiknapsack", "a negative core size", "OutOfLimits",
+       [](Home& h) {
+         ts::MultiknapsackOptions o;
+         o.firstSolution.enabled = true;
+         o.firstSolution.core.size = -1;
+         ts::multiknapsack(h, IntArgs({1, 1, 1}), IntArgs({1, 2, 3}), IntArgs({2}), h.x, h.profit, o);
+       }},
       {"multiknapsack", "a negative nodeExactBudget", "OutOfLimits",
        [](Home& h) {
          ts::MultiknapsackOptions o;

@@ -155,7 +155,8 @@ using twinsieve::MultiknapsackOptions;
 // (branch and bound only). NodeLp: full + the LP solved at every node, its
 // row held by one propagator that filters by reduced costs;
 // CardinalityNodeLp: that with the cardinality branching (the LP with
-// sum x = k below K = k); NodeLpFirst: that with the first solution;
+// sum x = k below K = k); NodeLpFirst: that with the first solution (its
+// core search too);
 // NodeLpFirstLns: that with a larger local search for it; NodeLpFirstLds:
 // NodeLpFirst with the limited discrepancy search, on a small budget. The
 // *Exact ones: NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's
@@ -196,6 +197,8 @@ class Model : public Space {
     const bool sized = post == Post::NodeLpExactSized || post == Post::CardinalityNodeLpExactSized;
     options.nodeLp.exactSize = sized ? 12 : 0;
     if (post == Post::NodeLpFirstLns) options.firstSolution.lns = {20, 5, 40};
+    // The core search, kept for ten rows and more, on these small rows too.
+    if (post == Post::NodeLpFirst || post == Post::NodeLpFirstExact) experiments.coreMinRows = 0;
     if (post == Post::NodeLpFirstLds) {
       options.firstSolution.lds = {2, 80};
       experiments.ldsMinItems = 0;
@@ -750,6 +753,84 @@ TEST(Cardinality, DiscrepancySearchImprovesAndCompletes) {
         ASSERT_EQ(point.value, best);
       }
       improved += point.value > start;
+    }
+  }
+  EXPECT_GT(improved, 0);
+}
+
+// An instance of up to 16 items and 5 rows in a random box, the best profit
+// of the box's points per count of items (LLONG_MIN: none), and a count.
+struct CountedBox {
+  Instance in;
+  std::vector<long long> lo, hi;
+  std::vector<long long> bestOf;
+  long long best = LLONG_MIN, k = 0;
+};
+
+CountedBox countedBox(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  CountedBox c;
+  c.in = randomInstance(rng, 16, 5);
+  randomBox(rng, c.in.n, c.lo, c.hi);
+  c.bestOf.assign(static_cast<std::size_t>(c.in.n) + 1, LLONG_MIN);
+  for (std::uint64_t mask = 0; mask < (std::uint64_t(1) << c.in.n); ++mask) {
+    bool inBox = true;
+    for (long long j = 0; j < c.in.n; ++j)
+      inBox = inBox && static_cast<long long>(mask >> j & 1) >= c.lo[j] &&
+              static_cast<long long>(mask >> j & 1) <= c.hi[j];
+    long long& best = c.bestOf[static_cast<std::size_t>(__builtin_popcountll(mask))];
+    if (inBox && feasible(c.in, mask)) best = std::max(best, profitOf(c.in, mask));
+  }
+  c.best = *std::max_element(c.bestOf.begin(), c.bestOf.end());
+  c.k = static_cast<long long>(rng() % static_cast<std::uint64_t>(c.in.n + 1));
+  return c;
+}
+
+// improveByCores against enumeration: the point stays feasible in the box
+// and only improves; cores of every free item, with no node limit, end at
+// the box's optimum (the root LP's) or at the best point with the count (a
+// count's LP). Small cores, the flips and limits run too, for the
+// feasibility alone.
+TEST(Cardinality, CoreSearchImprovesAndCompletes) {
+  long long improved = 0;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    const CountedBox c = countedBox(seed * 6007);
+    if (c.best == LLONG_MIN) continue;
+    const Instance& in = c.in;
+    const std::vector<long long>&lo = c.lo, &hi = c.hi;
+    const long long best = c.best, k = c.k;
+    const twinsieve::Mkp problem(in.p, in.w, in.b);
+    const twinsieve::Box box{lo, hi};
+    const twinsieve::SurrogateRow root = twinsieve::surrogateRow(problem, box);
+    const twinsieve::SurrogateRow byCount = twinsieve::cardinalityRow(problem, box, k);
+    const std::vector<int> order = twinsieve::surrogateOrder(problem, box);
+    // With the node LP and its exact check on every other seed.
+    twinsieve::CountSubtree nodeLp;
+    if (seed % 2 == 0) nodeLp = {1, 1000, 0, 0, 0};
+    SCOPED_TRACE("seed " + std::to_string(seed) + " k " + std::to_string(k) + "\n" + describe(in));
+    for (int lp = 0; lp < 2; ++lp) {
+      const std::vector<twinsieve::CoreLp> lps{lp == 0 ? twinsieve::CoreLp{-1, &root}
+                                                       : twinsieve::CoreLp{static_cast<int>(k), &byCount}};
+      const long long target = lp == 0 ? best : c.bestOf[static_cast<std::size_t>(k)];
+      // Small cores, with and without flips, and a core of every item.
+      for (std::size_t size : {std::size_t{2}, std::size_t{5}, static_cast<std::size_t>(in.n)}) {
+        twinsieve::MkpPoint point = twinsieve::mkpHeuristic(problem, box, order);
+        if (!point.found) continue;
+        const long long start = point.value;
+        const bool complete = size == static_cast<std::size_t>(in.n);
+        twinsieve::CoreBudget budget;
+        budget.size = size;
+        budget.nodes = complete ? 1LL << 40 : 20;
+        if (size == 5) budget = {0, 0, 3, static_cast<std::size_t>(in.n), 20};
+        (void)twinsieve::improveByCores(problem, box, lps, point, budget, nodeLp);
+        ASSERT_GE(point.value, start) << "lp " << lp << " size " << size;
+        ASSERT_TRUE(pointHolds(in, lo, hi, point)) << "lp " << lp << " size " << size;
+        // A trivial row chooses no core: nothing is searched.
+        if (complete && !lps[0].row->trivial) {
+          ASSERT_EQ(point.value, std::max(start, target)) << "lp " << lp;
+        }
+        improved += point.value > start;
+      }
     }
   }
   EXPECT_GT(improved, 0);
