@@ -11,6 +11,7 @@
 // bound only ever holds the cost of a reported solution, so it prunes nothing
 // better than the final best.
 #include "gecode/search/parallel.h"
+#include "gecode/search/parallel_workers.h"
 
 #include <gecode/int.hh>
 #include <gecode/search.hh>
@@ -227,7 +228,7 @@ class Worker {
 
   // The nearest entry at or above k that holds a clone.
   std::size_t lastClone(std::size_t k) const {
-    while (!stack[k].space) --k;  // entry 0 always holds one
+    while (!stack[k].space) --k;  // one is at or above every open entry
     return k;
   }
 
@@ -440,8 +441,9 @@ void add(Search::Statistics& to, const Search::Statistics& s) {
   to.depth = depth;
 }
 
+// With workersAlone, one thread runs a worker, not Gecode's engine.
 ParallelResult search(Space& root, const Objective& obj, const ParallelSolution& onSolution,
-                      const ParallelOptions& options) {
+                      const ParallelOptions& options, bool workersAlone = false) {
   Shared shared(obj, onSolution, options);
   shared.deadline = Clock::now() + std::chrono::milliseconds(options.timeLimitMs);
   ParallelResult result;
@@ -454,7 +456,7 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
   }
   Space* start = root.clone();
   const unsigned int threads = std::max(1u, options.threads);
-  if (threads == 1) {
+  if (threads == 1 && !workersAlone) {
     add(result.statistics,
         obj.active ? sequential<BAB>(start, shared) : sequential<DFS>(start, shared));
   } else {
@@ -484,6 +486,14 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
   return result;
 }
 
+Objective objective(const std::function<IntVar(Space&)>& cost, bool maximize) {
+  Objective obj;
+  obj.active = true;
+  obj.maximize = maximize;
+  obj.cost = cost;
+  return obj;
+}
+
 }  // namespace
 
 ThreadsUnavailable::ThreadsUnavailable()
@@ -510,11 +520,21 @@ ParallelResult parallelBAB(IntMinimizeSpace& root, const ParallelSolution& onSol
 
 ParallelResult parallelBAB(Space& root, const std::function<IntVar(Space&)>& cost, bool maximize,
                            const ParallelSolution& onSolution, const ParallelOptions& options) {
-  Objective obj;
-  obj.active = true;
-  obj.maximize = maximize;
-  obj.cost = cost;
-  return search(root, obj, onSolution, options);
+  return search(root, objective(cost, maximize), onSolution, options);
 }
+
+namespace workers {
+
+ParallelResult dfs(Space& root, const ParallelSolution& onSolution,
+                   const ParallelOptions& options) {
+  return search(root, Objective(), onSolution, options, true);
+}
+
+ParallelResult bab(Space& root, const std::function<IntVar(Space&)>& cost, bool maximize,
+                   const ParallelSolution& onSolution, const ParallelOptions& options) {
+  return search(root, objective(cost, maximize), onSolution, options, true);
+}
+
+}  // namespace workers
 
 }  // namespace twinsieve
