@@ -2,14 +2,16 @@
 // (Space::status, choice, clone, commit): depth-first workers with
 // recomputation that hand their shallowest open alternatives to idle
 // threads, the best cost shared by all of them, limits, summed statistics.
-// One thread runs Gecode's own sequential DFS or BAB.
+// One thread runs Gecode's own sequential DFS or BAB (parallel_workers.h
+// runs one worker instead, for the tests).
 //
 // Correctness rests on the bookkeeping alone: every alternative of every
 // choice is committed exactly once, either by the worker that met the choice
 // or, as a whole subtree, by the one it was handed to; the search ends when
 // the queue is empty and no worker holds work, all under one lock. The shared
 // bound only ever holds the cost of a reported solution, so it prunes nothing
-// better than the final best.
+// better than the final best; when it fails a stored clone, the alternatives
+// dropped with it are those inside that node.
 #include "gecode/search/parallel.h"
 #include "gecode/search/parallel_workers.h"
 
