@@ -2,15 +2,18 @@
 // (Space::status, choice, clone, commit): depth-first workers with
 // recomputation that hand their shallowest open alternatives to idle
 // threads, the best cost shared by all of them, limits, summed statistics.
-// One thread runs Gecode's own sequential DFS or BAB.
+// One thread runs Gecode's own sequential DFS or BAB (parallel_workers.h
+// runs one worker instead, for the tests).
 //
 // Correctness rests on the bookkeeping alone: every alternative of every
 // choice is committed exactly once, either by the worker that met the choice
 // or, as a whole subtree, by the one it was handed to; the search ends when
 // the queue is empty and no worker holds work, all under one lock. The shared
 // bound only ever holds the cost of a reported solution, so it prunes nothing
-// better than the final best.
+// better than the final best; when it fails a stored clone, the alternatives
+// dropped with it are those inside that node.
 #include "gecode/search/parallel.h"
+#include "gecode/search/parallel_workers.h"
 
 #include <gecode/int.hh>
 #include <gecode/search.hh>
@@ -26,6 +29,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Gecode;
@@ -164,13 +168,18 @@ struct Shared {
 
 // One depth-first worker, with recomputation as Gecode's engines do it:
 // its stack holds, per choice on the path, the choice, the alternative taken
-// and the next one free, and every c_d-th entry a clone of the node before
-// the commit; a node is rebuilt from the nearest clone above it by
-// committing the path again. Cloning at every node would serialise the
-// threads on Gecode's shared heap lock.
+// and the next one free, and at intervals a clone of the node before the
+// commit; a node is rebuilt from the nearest clone above it by committing
+// the path again. Clones go where Gecode's sequential engines put them
+// (every c_d-th choice, the first choice after a clone is taken off the
+// stack, half way along rebuilds of a_d commits or more), and a stored clone
+// is itself made to beat the shared best before a rebuild from it, so a
+// subtree the bound closes fails once, not once per alternative. Cloning at
+// every node would serialise the threads on Gecode's shared heap lock.
 class Worker {
  public:
-  explicit Worker(Shared& s) : shared(s), distance(std::max(1u, s.options.c_d)) {}
+  explicit Worker(Shared& s)
+      : shared(s), distance(std::max(1u, s.options.c_d)), adaptive(std::max(1u, s.options.a_d)) {}
 
   void run() {
     try {
@@ -211,52 +220,102 @@ class Worker {
     stack.clear();
   }
 
-  bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
-
-  // Alternative alt of entry k, rebuilt from the nearest clone at or above k;
-  // with reuse, the clone itself when no entry from it down to k has an
-  // alternative left (nothing will be rebuilt from it again). Every clone
-  // saved counts: Gecode's heap serialises the threads' clones.
-  Task rebuild(std::size_t k, unsigned int alt, bool reuse) {
-    std::size_t i = k;
-    while (!stack[i].space) --i;  // entry 0 always holds one
-    Entry& c = stack[i];
-    Space* s;
-    if (reuse && std::none_of(stack.begin() + static_cast<std::ptrdiff_t>(i),
-                              stack.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                              [this](const Entry& e) { return open(e); })) {
-      s = c.space;
-      c.space = nullptr;
-    } else {
-      s = c.space->clone();
-    }
-    for (std::size_t j = i; j < k; ++j) s->commit(*stack[j].choice, stack[j].alt);
-    s->commit(*stack[k].choice, alt);
-    return Task{s, c.bound};
+  void pop() {
+    delete stack.back().space;
+    delete stack.back().choice;
+    stack.pop_back();
   }
 
-  // The deepest open alternative, or false when the task is done.
+  bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
+
+  // The nearest entry at or above k that holds a clone.
+  std::size_t lastClone(std::size_t k) const {
+    while (!stack[k].space) --k;  // one is at or above every open entry
+    return k;
+  }
+
+  // Propagates cur; false (cur deleted, a failure counted) when it fails.
+  bool propagates(Space*& cur) {
+    StatusStatistics ss;
+    const SpaceStatus st = cur->status(ss);
+    statistics.propagate += ss.propagate;
+    if (st != SS_FAILED) return true;
+    ++statistics.fail;
+    delete cur;
+    cur = nullptr;
+    return false;
+  }
+
+  // The deepest open alternative, rebuilt as Gecode's engines rebuild it;
+  // false when the task is done. The clone it starts from is taken itself
+  // when nothing from it down has an alternative left (nothing is rebuilt
+  // from it again), and the next choice is then cloned at once.
   bool backtrack(Space*& cur, long long& bound) {
-    while (!stack.empty() && !open(stack.back())) {
-      delete stack.back().space;
-      delete stack.back().choice;
-      stack.pop_back();
+    for (;;) {
+      while (!stack.empty() && !open(stack.back())) pop();
+      if (stack.empty()) return false;
+      const std::size_t k = stack.size() - 1;
+      const std::size_t i = lastClone(k);
+      bool reuse = stack[k].choice->alternatives() - stack[k].free <= 1;
+      for (std::size_t j = i; j < k && reuse; ++j) reuse = !open(stack[j]);
+      if (!reuse && !settled(i)) continue;
+      stack[k].alt = stack[k].free++;
+      Entry& c = stack[i];
+      cur = reuse ? std::exchange(c.space, nullptr) : c.space->clone();
+      bound = c.bound;
+      sinceClone = reuse ? 0 : k + 1 - i;
+      std::size_t j = i;
+      if (!reuse && k + 1 - i >= adaptive) {
+        // Half way, past the entries nothing is left of, a clone (when
+        // there is a point to one): the next backtrack near here commits
+        // half as much.
+        const std::size_t middle = i + (k + 1 - i) / 2;
+        for (; j < middle; ++j) cur->commit(*stack[j].choice, stack[j].alt);
+        for (; j <= k && !open(stack[j]); ++j) cur->commit(*stack[j].choice, stack[j].alt);
+        if (j < k) {
+          if (!propagates(cur)) {
+            while (stack.size() > j) pop();
+            continue;
+          }
+          stack[j].space = cur->clone();
+          stack[j].bound = bound;
+          sinceClone = k + 1 - j;
+        }
+      }
+      for (; j <= k; ++j) cur->commit(*stack[j].choice, stack[j].alt);
+      return true;
     }
-    if (stack.empty()) return false;
-    Entry& e = stack.back();
-    e.alt = e.free++;
-    const Task t = rebuild(stack.size() - 1, e.alt, true);
-    cur = t.space;
-    bound = t.bound;
+  }
+
+  // Brings the clone of entry i up to the shared best; false when that
+  // fails it, and entry i and everything below it are gone (their open
+  // alternatives are all inside the failed node).
+  bool settled(std::size_t i) {
+    Entry& c = stack[i];
+    const long long best = shared.best.load(std::memory_order_acquire);
+    if (!shared.obj.active || best == kNoBound || c.bound == best) return true;
+    constrainTo(*c.space, shared.obj, best, c.bound);
+    if (!propagates(c.space)) {
+      while (stack.size() > i) pop();
+      return false;
+    }
+    // A copy is smaller: propagation leaves caches behind.
+    Space* fresh = c.space->clone();
+    delete c.space;
+    c.space = fresh;
     return true;
   }
 
-  // Hands the shallowest open alternative to an idle worker (rebuilt on a
-  // clone: the deeper entries may need the clones above them).
+  // Hands the shallowest open alternative to an idle worker, rebuilt on a
+  // clone of the nearest clone above it (the deeper entries may need it).
   void giveAway() {
     for (std::size_t k = 0; k < stack.size(); ++k)
       if (open(stack[k])) {
-        shared.give(rebuild(k, stack[k].free++, false));
+        const std::size_t i = lastClone(k);
+        Space* s = stack[i].space->clone();
+        for (std::size_t j = i; j < k; ++j) s->commit(*stack[j].choice, stack[j].alt);
+        s->commit(*stack[k].choice, stack[k].free++);
+        shared.give(Task{s, stack[i].bound});
         return;
       }
   }
@@ -293,18 +352,10 @@ class Worker {
     return sum >= limit;
   }
 
-  // Whether a node pushed now must keep a clone: none among the last
-  // distance - 1 entries.
-  bool needsClone() const {
-    const std::size_t n = stack.size();
-    for (std::size_t k = 0; k + 1 < distance && k < n; ++k)
-      if (stack[n - 1 - k].space) return false;
-    return true;
-  }
-
   void search(Task t) {
     Space* cur = t.space;
     long long bound = t.bound;
+    sinceClone = 0;
     for (;;) {
       if (!cur && !backtrack(cur, bound)) return;
       if (limitReached()) {
@@ -326,7 +377,13 @@ class Worker {
         cur = nullptr;
       } else {
         const Choice* c = cur->choice();
-        Space* keep = stack.empty() || needsClone() ? cur->clone() : nullptr;
+        Space* keep = nullptr;
+        if (sinceClone == 0 || sinceClone >= distance) {
+          keep = cur->clone();
+          sinceClone = 1;
+        } else {
+          ++sinceClone;
+        }
         stack.push_back(Entry{c, 0, 1, keep, bound});
         statistics.depth = std::max<unsigned long>(statistics.depth, stack.size());
         cur->commit(*c, 0);
@@ -339,6 +396,8 @@ class Worker {
 
   Shared& shared;
   const unsigned int distance;  // commits between clones
+  const unsigned int adaptive;  // rebuilds this long leave a clone half way
+  std::size_t sinceClone = 0;   // commits since the last clone; 0: clone at the next choice
   std::vector<Entry> stack;
   unsigned long long seenNodes = 0, seenFails = 0;
 };
@@ -384,8 +443,9 @@ void add(Search::Statistics& to, const Search::Statistics& s) {
   to.depth = depth;
 }
 
+// With workersAlone, one thread runs a worker, not Gecode's engine.
 ParallelResult search(Space& root, const Objective& obj, const ParallelSolution& onSolution,
-                      const ParallelOptions& options) {
+                      const ParallelOptions& options, bool workersAlone = false) {
   Shared shared(obj, onSolution, options);
   shared.deadline = Clock::now() + std::chrono::milliseconds(options.timeLimitMs);
   ParallelResult result;
@@ -398,7 +458,7 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
   }
   Space* start = root.clone();
   const unsigned int threads = std::max(1u, options.threads);
-  if (threads == 1) {
+  if (threads == 1 && !workersAlone) {
     add(result.statistics,
         obj.active ? sequential<BAB>(start, shared) : sequential<DFS>(start, shared));
   } else {
@@ -428,6 +488,14 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
   return result;
 }
 
+Objective objective(const std::function<IntVar(Space&)>& cost, bool maximize) {
+  Objective obj;
+  obj.active = true;
+  obj.maximize = maximize;
+  obj.cost = cost;
+  return obj;
+}
+
 }  // namespace
 
 ThreadsUnavailable::ThreadsUnavailable()
@@ -454,11 +522,21 @@ ParallelResult parallelBAB(IntMinimizeSpace& root, const ParallelSolution& onSol
 
 ParallelResult parallelBAB(Space& root, const std::function<IntVar(Space&)>& cost, bool maximize,
                            const ParallelSolution& onSolution, const ParallelOptions& options) {
-  Objective obj;
-  obj.active = true;
-  obj.maximize = maximize;
-  obj.cost = cost;
-  return search(root, obj, onSolution, options);
+  return search(root, objective(cost, maximize), onSolution, options);
 }
+
+namespace workers {
+
+ParallelResult dfs(Space& root, const ParallelSolution& onSolution,
+                   const ParallelOptions& options) {
+  return search(root, Objective(), onSolution, options, true);
+}
+
+ParallelResult bab(Space& root, const std::function<IntVar(Space&)>& cost, bool maximize,
+                   const ParallelSolution& onSolution, const ParallelOptions& options) {
+  return search(root, objective(cost, maximize), onSolution, options, true);
+}
+
+}  // namespace workers
 
 }  // namespace twinsieve

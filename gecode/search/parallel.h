@@ -2,13 +2,14 @@
 // branch and bound over several threads, with limits and summed statistics.
 // Defined in search/parallel.cpp; part of <twinsieve/gecode.h>.
 //
-// Depth-first workers (with recomputation, a clone every c_d choices) hand
-// their shallowest open alternative to an idle thread, so that each
-// alternative is searched exactly once, by one thread. In branch and bound
-// the best cost found by any thread is shared at once: every node a worker
-// propagates is first constrained to beat it. The search ends when every
-// subtree is finished or a limit is reached, and says which. With one
-// thread, Gecode's sequential DFS or BAB runs. An exception thrown in a
+// Depth-first workers (with recomputation placed as in Gecode's sequential
+// engines: c_d and a_d mean what they mean there) hand their shallowest open
+// alternative to an idle thread, so that each alternative is searched
+// exactly once, by one thread. In branch and bound the best cost found by
+// any thread is shared at once: every node a worker propagates, and every
+// clone it rebuilds from, is first constrained to beat it. The search ends
+// when every subtree is finished or a limit is reached, and says which. With
+// one thread, Gecode's sequential DFS or BAB runs. An exception thrown in a
 // thread (Gecode's, or the callback's) stops every thread and is thrown
 // again by the call. Threads the system cannot create (out of threads, or of
 // memory for their stacks) leave the search to those it did create; when it
@@ -28,7 +29,7 @@ namespace twinsieve {
 struct ParallelOptions {
   unsigned int threads = 1;
   unsigned int c_d = Gecode::Search::Config::c_d;  ///< commit distance between clones
-  unsigned int a_d = Gecode::Search::Config::a_d;  ///< the one-thread engine's adaptive distance
+  unsigned int a_d = Gecode::Search::Config::a_d;  ///< rebuilds this long leave a clone half way
   /// @name Limits; 0 is none. Nodes and failures are summed over the threads.
   //@{
   unsigned long long timeLimitMs = 0;
