@@ -13,6 +13,7 @@
 // given-away paths reach rank 0 before the idle message that follows them.
 // All MPI calls are made by the calling thread.
 #include "mpi/mpi_search.h"
+#include "gecode/search/recomputation.h"
 
 #include <gecode/int.hh>
 
@@ -300,21 +301,20 @@ class Channel {
   std::list<Pending> pending;  // stable addresses for MPI
 };
 
-// Depth-first search of one subproblem at a time, as Gecode's engines do it:
-// per choice on the path the choice, the alternative taken and the next one
-// nobody has taken, and every c_d-th entry a clone of the node before the
-// commit, from which deeper nodes are rebuilt.
+// Depth-first search of one subproblem at a time, on a path with
+// recomputation as Gecode's engines keep it (recomputation.h), its stored
+// clones made to beat the best cost before a rebuild from them.
 class Explorer {
  public:
   using Found = std::function<void(Space& solution, long long cost)>;
 
   Explorer(const Space& r, const Objective& o, const MpiOptions& options)
-      : root(r), obj(o), distance(std::max(1u, options.c_d)), adaptive(std::max(1u, options.a_d)) {}
+      : root(r), obj(o), dfs(options.c_d, options.a_d, statistics) {}
   ~Explorer() { clear(); }
   Explorer(const Explorer&) = delete;
   Explorer& operator=(const Explorer&) = delete;
 
-  bool active() const { return cur || !stack.empty(); }
+  bool active() const { return cur || !dfs.stack.empty(); }
 
   void start(const Word* w, const Word* end) {
     clear();
@@ -323,23 +323,24 @@ class Explorer {
     cur = root.clone();
     commitPath(*cur, w, end);
     curBound = kNoBound;
-    sinceClone = 0;
+    dfs.restart();
   }
 
   void clear() {
     delete cur;
     cur = nullptr;
-    for (Entry& e : stack) {
-      delete e.space;
-      delete e.choice;
-    }
-    stack.clear();
+    dfs.clear();
   }
 
   // Up to n nodes of the subproblem.
   void run(unsigned int n, const Found& found) {
+    const auto constrain = [this](Space& s, long long& seen) {
+      if (!obj.active || best == kNoBound || seen == best) return false;
+      obj.constrain(s, best, seen);
+      return true;
+    };
     for (unsigned int i = 0; i < n; ++i) {
-      if (!cur && !backtrack()) return;
+      if (!cur && !dfs.backtrack(cur, curBound, constrain)) return;
       obj.constrain(*cur, best, curBound);
       StatusStatistics ss;
       const SpaceStatus st = cur->status(ss);
@@ -354,17 +355,7 @@ class Explorer {
           found(*cur, c);
         }
       } else {
-        const Choice* c = cur->choice();
-        Space* keep = nullptr;
-        if (sinceClone == 0 || sinceClone >= distance) {
-          keep = cur->clone();
-          sinceClone = 1;
-        } else {
-          ++sinceClone;
-        }
-        stack.push_back(Entry{c, 0, 1, keep, curBound, {}});
-        statistics.depth = std::max<unsigned long>(statistics.depth, prefixDepth + stack.size());
-        cur->commit(*c, 0);
+        dfs.descend(*cur, curBound, prefixDepth);
         continue;
       }
       delete cur;
@@ -375,17 +366,18 @@ class Explorer {
   // The path of the node being searched (a solution's, in found).
   Path path() {
     Path p = prefix;
-    for (Entry& e : stack) appendEntry(p, e, e.alt);
+    for (Entry& e : dfs.stack) appendEntry(p, e, e.alt);
     return p;
   }
 
   // The shallowest open alternative as a path, no longer this explorer's.
   bool split(Path& out) {
-    for (std::size_t k = 0; k < stack.size(); ++k)
-      if (open(stack[k])) {
+    std::vector<Entry>& s = dfs.stack;
+    for (std::size_t k = 0; k < s.size(); ++k)
+      if (dfs.open(s[k])) {
         out = prefix;
-        for (std::size_t j = 0; j < k; ++j) appendEntry(out, stack[j], stack[j].alt);
-        appendEntry(out, stack[k], stack[k].free++);
+        for (std::size_t j = 0; j < k; ++j) appendEntry(out, s[j], s[j].alt);
+        appendEntry(out, s[k], s[k].free++);
         return true;
       }
     return false;
@@ -395,116 +387,26 @@ class Explorer {
   Search::Statistics statistics;
 
  private:
-  struct Entry {
-    const Choice* choice;
-    unsigned int alt;   // on the path
-    unsigned int free;  // the next alternative nobody has taken
-    Space* space;       // the node before the commit, or nullptr
-    long long bound;    // the best that space was constrained to beat
-    Path archive;       // the choice's archive, made when first asked for
-  };
+  // Per entry, the choice's archive, made when first asked for.
+  using Stack = RecomputationPath<Path>;
+  using Entry = Stack::Entry;
 
   static void appendEntry(Path& p, Entry& e, unsigned int alt) {
-    if (e.archive.empty()) {
-      appendStep(e.archive, *e.choice, 0);
-      e.archive.erase(e.archive.begin());  // the alternative goes in front per use
+    if (e.extra.empty()) {
+      appendStep(e.extra, *e.choice, 0);
+      e.extra.erase(e.extra.begin());  // the alternative goes in front per use
     }
     p.push_back(alt);
-    p.insert(p.end(), e.archive.begin(), e.archive.end());
-  }
-
-  bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
-
-  // The deepest open alternative in cur, rebuilt from the nearest clone above
-  // it as Gecode's engines rebuild: that clone made to beat the best cost on
-  // the stack itself (a subtree the bound closes fails once there, instead of
-  // once per alternative), taken itself when nothing from it down has an
-  // alternative left, and a clone left half way along a long rebuild, so the
-  // next backtrack near here commits half as much.
-  bool backtrack() {
-    for (;;) {
-      while (!stack.empty() && !open(stack.back())) pop();
-      if (stack.empty()) return false;
-      const std::size_t k = stack.size() - 1;
-      std::size_t i = k;
-      while (!stack[i].space) --i;  // entry 0 always holds one
-      Entry& c = stack[i];
-      bool reuse = stack[k].choice->alternatives() - stack[k].free <= 1;
-      for (std::size_t j = i; j < k && reuse; ++j) reuse = !open(stack[j]);
-      if (!reuse && !settled(c)) continue;
-      stack[k].alt = stack[k].free++;
-      // Commits since the last clone on the stack; after taking the clone
-      // itself there is none, and the next choice gets one.
-      sinceClone = reuse ? 0 : k + 1 - i;
-      if (reuse) {
-        cur = c.space;
-        c.space = nullptr;
-      } else {
-        cur = c.space->clone();
-      }
-      curBound = c.bound;
-      std::size_t j = i;
-      if (k + 1 - i >= adaptive) {
-        const std::size_t middle = i + (k + 1 - i) / 2;
-        for (; j < middle; ++j) cur->commit(*stack[j].choice, stack[j].alt);
-        for (; j <= k && !open(stack[j]); ++j) cur->commit(*stack[j].choice, stack[j].alt);
-        if (j < k) {
-          StatusStatistics ss;
-          const SpaceStatus st = cur->status(ss);
-          statistics.propagate += ss.propagate;
-          if (st == SS_FAILED) {
-            delete cur;
-            cur = nullptr;
-            ++statistics.fail;
-            while (stack.size() > j) pop();
-            continue;
-          }
-          stack[j].space = cur->clone();
-          stack[j].bound = curBound;
-          sinceClone = k + 1 - j;
-        }
-      }
-      for (; j <= k; ++j) cur->commit(*stack[j].choice, stack[j].alt);
-      return true;
-    }
-  }
-
-  // Brings the clone of c up to the best cost; false when that fails it,
-  // and c and everything below it are gone.
-  bool settled(Entry& c) {
-    if (!obj.active || best == kNoBound || c.bound == best) return true;
-    obj.constrain(*c.space, best, c.bound);
-    StatusStatistics ss;
-    const SpaceStatus st = c.space->status(ss);
-    statistics.propagate += ss.propagate;
-    if (st == SS_FAILED) {
-      ++statistics.fail;
-      const std::size_t at = static_cast<std::size_t>(&c - stack.data());
-      while (stack.size() > at) pop();
-      return false;
-    }
-    // A copy is smaller: propagation leaves caches behind.
-    Space* fresh = c.space->clone();
-    delete c.space;
-    c.space = fresh;
-    return true;
-  }
-
-  void pop() {
-    delete stack.back().space;
-    delete stack.back().choice;
-    stack.pop_back();
+    p.insert(p.end(), e.extra.begin(), e.extra.end());
   }
 
   const Space& root;
   const Objective& obj;
-  const unsigned int distance, adaptive;
   Path prefix;
   Word prefixDepth = 0;
   Space* cur = nullptr;
   long long curBound = kNoBound;
-  std::size_t sinceClone = 0;  // 0: clone at the next choice
-  std::vector<Entry> stack;
+  Stack dfs;
 };
 
 // What every rank shares.

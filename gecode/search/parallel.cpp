@@ -14,6 +14,7 @@
 // dropped with it are those inside that node.
 #include "gecode/search/parallel.h"
 #include "gecode/search/parallel_workers.h"
+#include "gecode/search/recomputation.h"
 
 #include <gecode/int.hh>
 #include <gecode/search.hh>
@@ -166,20 +167,13 @@ struct Shared {
   bool stopAsked() const { return options.stop && options.stop(); }
 };
 
-// One depth-first worker, with recomputation as Gecode's engines do it:
-// its stack holds, per choice on the path, the choice, the alternative taken
-// and the next one free, and at intervals a clone of the node before the
-// commit; a node is rebuilt from the nearest clone above it by committing
-// the path again. Clones go where Gecode's sequential engines put them
-// (every c_d-th choice, the first choice after a clone is taken off the
-// stack, half way along rebuilds of a_d commits or more), and a stored clone
-// is itself made to beat the shared best before a rebuild from it, so a
-// subtree the bound closes fails once, not once per alternative. Cloning at
-// every node would serialise the threads on Gecode's shared heap lock.
+// One depth-first worker on a path with recomputation as Gecode's engines
+// keep it (recomputation.h), its stored clones made to beat the shared best
+// before a rebuild from them. Cloning at every node would serialise the
+// threads on Gecode's shared heap lock.
 class Worker {
  public:
-  explicit Worker(Shared& s)
-      : shared(s), distance(std::max(1u, s.options.c_d)), adaptive(std::max(1u, s.options.a_d)) {}
+  explicit Worker(Shared& s) : shared(s), path(s.options.c_d, s.options.a_d, statistics) {}
 
   void run() {
     try {
@@ -190,7 +184,7 @@ class Worker {
         search(t);
       }
     } catch (...) {
-      clear();
+      path.clear();
       {
         std::lock_guard<std::mutex> guard(shared.reportLock);
         if (!shared.error) shared.error = std::current_exception();
@@ -204,114 +198,23 @@ class Worker {
   Search::Statistics statistics;
 
  private:
-  struct Entry {
-    const Choice* choice;
-    unsigned int alt;   // on the path
-    unsigned int free;  // the next alternative nobody has taken
-    Space* space;       // the node before the commit (stable), or nullptr
-    long long bound;    // the best that space was constrained to beat
-  };
+  using Path = RecomputationPath<>;
 
-  void clear() {
-    for (Entry& e : stack) {
-      delete e.space;
-      delete e.choice;
-    }
-    stack.clear();
-  }
-
-  void pop() {
-    delete stack.back().space;
-    delete stack.back().choice;
-    stack.pop_back();
-  }
-
-  bool open(const Entry& e) const { return e.free < e.choice->alternatives(); }
-
-  // The nearest entry at or above k that holds a clone.
-  std::size_t lastClone(std::size_t k) const {
-    while (!stack[k].space) --k;  // one is at or above every open entry
-    return k;
-  }
-
-  // Propagates cur; false (cur deleted, a failure counted) when it fails.
-  bool propagates(Space*& cur) {
-    StatusStatistics ss;
-    const SpaceStatus st = cur->status(ss);
-    statistics.propagate += ss.propagate;
-    if (st != SS_FAILED) return true;
-    ++statistics.fail;
-    delete cur;
-    cur = nullptr;
-    return false;
-  }
-
-  // The deepest open alternative, rebuilt as Gecode's engines rebuild it;
-  // false when the task is done. The clone it starts from is taken itself
-  // when nothing from it down has an alternative left (nothing is rebuilt
-  // from it again), and the next choice is then cloned at once.
-  bool backtrack(Space*& cur, long long& bound) {
-    for (;;) {
-      while (!stack.empty() && !open(stack.back())) pop();
-      if (stack.empty()) return false;
-      const std::size_t k = stack.size() - 1;
-      const std::size_t i = lastClone(k);
-      bool reuse = stack[k].choice->alternatives() - stack[k].free <= 1;
-      for (std::size_t j = i; j < k && reuse; ++j) reuse = !open(stack[j]);
-      if (!reuse && !settled(i)) continue;
-      stack[k].alt = stack[k].free++;
-      Entry& c = stack[i];
-      cur = reuse ? std::exchange(c.space, nullptr) : c.space->clone();
-      bound = c.bound;
-      sinceClone = reuse ? 0 : k + 1 - i;
-      std::size_t j = i;
-      if (!reuse && k + 1 - i >= adaptive) {
-        // Half way, past the entries nothing is left of, a clone (when
-        // there is a point to one): the next backtrack near here commits
-        // half as much.
-        const std::size_t middle = i + (k + 1 - i) / 2;
-        for (; j < middle; ++j) cur->commit(*stack[j].choice, stack[j].alt);
-        for (; j <= k && !open(stack[j]); ++j) cur->commit(*stack[j].choice, stack[j].alt);
-        if (j < k) {
-          if (!propagates(cur)) {
-            while (stack.size() > j) pop();
-            continue;
-          }
-          stack[j].space = cur->clone();
-          stack[j].bound = bound;
-          sinceClone = k + 1 - j;
-        }
-      }
-      for (; j <= k; ++j) cur->commit(*stack[j].choice, stack[j].alt);
-      return true;
-    }
-  }
-
-  // Brings the clone of entry i up to the shared best; false when that
-  // fails it, and entry i and everything below it are gone (their open
-  // alternatives are all inside the failed node).
-  bool settled(std::size_t i) {
-    Entry& c = stack[i];
+  // "Better than the shared best" on a stored clone that last saw seen.
+  bool constrainClone(Space& s, long long& seen) const {
     const long long best = shared.best.load(std::memory_order_acquire);
-    if (!shared.obj.active || best == kNoBound || c.bound == best) return true;
-    constrainTo(*c.space, shared.obj, best, c.bound);
-    if (!propagates(c.space)) {
-      while (stack.size() > i) pop();
-      return false;
-    }
-    // A copy is smaller: propagation leaves caches behind.
-    Space* fresh = c.space->clone();
-    delete c.space;
-    c.space = fresh;
+    if (!shared.obj.active || best == kNoBound || seen == best) return false;
+    constrainTo(s, shared.obj, best, seen);
     return true;
   }
 
   // Hands the shallowest open alternative to an idle worker, rebuilt on a
   // clone of the nearest clone above it (the deeper entries may need it).
   void giveAway() {
+    std::vector<Path::Entry>& stack = path.stack;
     for (std::size_t k = 0; k < stack.size(); ++k)
-      if (open(stack[k])) {
-        const std::size_t i = lastClone(k);
+      if (path.open(stack[k])) {
+        const std::size_t i = path.lastClone(k);
         Space* s = stack[i].space->clone();
         for (std::size_t j = i; j < k; ++j) s->commit(*stack[j].choice, stack[j].alt);
         s->commit(*stack[k].choice, stack[k].free++);
@@ -355,12 +258,13 @@ class Worker {
   void search(Task t) {
     Space* cur = t.space;
     long long bound = t.bound;
-    sinceClone = 0;
+    path.restart();
+    const auto constrain = [this](Space& s, long long& seen) { return constrainClone(s, seen); };
     for (;;) {
-      if (!cur && !backtrack(cur, bound)) return;
+      if (!cur && !path.backtrack(cur, bound, constrain)) return;
       if (limitReached()) {
         delete cur;
-        clear();
+        path.clear();
         return;
       }
       constrainTo(*cur, shared.obj, shared.best.load(std::memory_order_acquire), bound);
@@ -376,17 +280,7 @@ class Worker {
         shared.report(cur);
         cur = nullptr;
       } else {
-        const Choice* c = cur->choice();
-        Space* keep = nullptr;
-        if (sinceClone == 0 || sinceClone >= distance) {
-          keep = cur->clone();
-          sinceClone = 1;
-        } else {
-          ++sinceClone;
-        }
-        stack.push_back(Entry{c, 0, 1, keep, bound});
-        statistics.depth = std::max<unsigned long>(statistics.depth, stack.size());
-        cur->commit(*c, 0);
+        path.descend(*cur, bound);
         if (shared.waiting.load(std::memory_order_relaxed) >
             shared.queued.load(std::memory_order_relaxed))
           giveAway();
@@ -395,10 +289,7 @@ class Worker {
   }
 
   Shared& shared;
-  const unsigned int distance;  // commits between clones
-  const unsigned int adaptive;  // rebuilds this long leave a clone half way
-  std::size_t sinceClone = 0;   // commits since the last clone; 0: clone at the next choice
-  std::vector<Entry> stack;
+  Path path;
   unsigned long long seenNodes = 0, seenFails = 0;
 };
 
@@ -463,7 +354,8 @@ ParallelResult search(Space& root, const Objective& obj, const ParallelSolution&
         obj.active ? sequential<BAB>(start, shared) : sequential<DFS>(start, shared));
   } else {
     shared.queue.push_back(Task{start, kNoBound});
-    std::vector<Worker> workers(threads, Worker(shared));
+    std::deque<Worker> workers;  // in place: a worker's path refers to its statistics
+    for (unsigned int i = 0; i < threads; ++i) workers.emplace_back(shared);
     std::vector<std::thread> pool;
     pool.reserve(threads);
     // A thread the system refuses (threads or memory for its stack run out)
