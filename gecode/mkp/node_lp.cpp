@@ -7,6 +7,7 @@
 #include <gecode/int.hh>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -146,13 +147,27 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
   thread_local std::vector<long long> slack, change, most;
   thread_local std::vector<__int128> cheapest;
   thread_local std::vector<int> taken;
-  // slack[i] for rows[i], then the held row's; over: how many are negative.
+  thread_local std::vector<std::uint64_t> overBits;
+  // slack[i] for rows[i], then the held row's; overBits: those that are
+  // negative, bit i % 64 of word i / 64, and over: whether any is. Bits
+  // instead of a count: a set of moves is judged by the rows over their
+  // limits only, without a branch per row.
   slack.resize(static_cast<std::size_t>(r + 1));
-  int over = 0;
-  for (int i = 0; i <= r; ++i) {
-    slack[i] = i < r ? b[rows[i]] - activity[rows[i]] : room - weight;
-    over += slack[i] < 0;
-  }
+  const int words = r / 64 + 1;
+  overBits.resize(static_cast<std::size_t>(words));
+  bool over = false;
+  const auto mark = [&]() {
+    over = false;
+    for (int k = 0; k < words; ++k) {
+      std::uint64_t bits = 0;
+      for (int i = 64 * k, end = std::min(r + 1, 64 * k + 64); i < end; ++i)
+        bits |= (static_cast<std::uint64_t>(slack[i]) >> 63) << (i - 64 * k);
+      overBits[k] = bits;
+      over = over || bits != 0;
+    }
+  };
+  for (int i = 0; i <= r; ++i) slack[i] = i < r ? b[rows[i]] - activity[rows[i]] : room - weight;
+  mark();
   // change[t * (r + 1) + i]: what move t takes from slack i; most[...]: the
   // largest that one move from t on gives back; cheapest[t]: the cost of
   // the moves before t.
@@ -167,7 +182,7 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
     }
   for (int t = 0; t < q; ++t) cheapest[t + 1] = cheapest[t] + moves[t].cost;
   auto qualifies = [&](__int128 cost) {
-    return over == 0 && count >= countLo && count <= countHi && cost + rn * slack[r] <= gap;
+    return !over && count >= countLo && count <= countHi && cost + rn * slack[r] <= gap;
   };
   // Whether the moves from `next` on may hold a qualifying superset within
   // `afford` more moves: enough to bring sum x into range, and each row over
@@ -175,22 +190,19 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
   auto within = [&](int next, long long afford) {
     const long long need = count < countLo ? countLo - count : count > countHi ? count - countHi : 0;
     if (need > afford) return false;
-    for (int i = 0, seen = 0; seen < over; ++i) {
-      if (slack[i] >= 0) continue;
-      ++seen;
-      const long long back = most[next * (r + 1) + i];
-      if (back <= 0 || static_cast<__int128>(afford) * back < -static_cast<__int128>(slack[i])) return false;
-    }
+    for (int k = 0; k < words && over; ++k)
+      for (std::uint64_t bits = overBits[k]; bits != 0; bits &= bits - 1) {
+        const int i = 64 * k + __builtin_ctzll(bits);
+        const long long back = most[next * (r + 1) + i];
+        if (back <= 0 || static_cast<__int128>(afford) * back < -static_cast<__int128>(slack[i])) return false;
+      }
     return true;
   };
   auto apply = [&](int t, int sign) {
     count += sign * moves[t].step;
     const long long* c = &change[t * (r + 1)];
-    for (int i = 0; i <= r; ++i) {
-      const bool was = slack[i] < 0;
-      slack[i] -= sign * c[i];
-      over += (slack[i] < 0) - was;
-    }
+    for (int i = 0; i <= r; ++i) slack[i] -= sign * c[i];
+    mark();
   };
   __int128 cost = 0;
   if (qualifies(cost)) return Verdict::Found;
