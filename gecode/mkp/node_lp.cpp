@@ -142,13 +142,21 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
                        long long budget) {
   std::sort(moves.begin(), moves.end(), [](const Move& l, const Move& r) { return l.cost < r.cost; });
   const int q = static_cast<int>(moves.size());
-  const int r = static_cast<int>(rows.size());
   // This thread's buffers: a check runs on most nodes.
   thread_local std::vector<long long> slack, change, most;
   thread_local std::vector<__int128> cheapest;
-  thread_local std::vector<int> taken;
+  thread_local std::vector<int> taken, live;
   thread_local std::vector<std::uint64_t> overBits;
-  // slack[i] for rows[i], then the held row's; overBits: those that are
+  // Only the rows that some set of the moves takes over their limits are
+  // followed: the others hold at every set (on loose problems, most rows).
+  live.clear();
+  for (int row : rows) {
+    __int128 least = b[row] - activity[row];  // the slack after every move that takes from it
+    for (const Move& m : moves) least -= std::max(0LL, m.step * w[row * n + m.item]);
+    if (least < 0) live.push_back(row);
+  }
+  const int r = static_cast<int>(live.size());
+  // slack[i] for live[i], then the held row's; overBits: those that are
   // negative, bit i % 64 of word i / 64, and over: whether any is. Bits
   // instead of a count: a set of moves is judged by the rows over their
   // limits only, without a branch per row.
@@ -166,7 +174,7 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
       over = over || bits != 0;
     }
   };
-  for (int i = 0; i <= r; ++i) slack[i] = i < r ? b[rows[i]] - activity[rows[i]] : room - weight;
+  for (int i = 0; i <= r; ++i) slack[i] = i < r ? b[live[i]] - activity[live[i]] : room - weight;
   mark();
   // change[t * (r + 1) + i]: what move t takes from slack i; most[...]: the
   // largest that one move from t on gives back; cheapest[t]: the cost of
@@ -176,7 +184,7 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
   cheapest.assign(static_cast<std::size_t>(q + 1), 0);
   for (int t = q - 1; t >= 0; --t)
     for (int i = 0; i <= r; ++i) {
-      const long long c = i < r ? moves[t].step * w[rows[i] * n + moves[t].item] : moves[t].weight;
+      const long long c = i < r ? moves[t].step * w[live[i] * n + moves[t].item] : moves[t].weight;
       change[t * (r + 1) + i] = c;
       most[t * (r + 1) + i] = std::max(most[(t + 1) * (r + 1) + i], -c);
     }
