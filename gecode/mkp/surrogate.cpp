@@ -288,6 +288,7 @@ class DenseDual {
     }
     head.assign(m, -1);
     alphaRow.assign(N, 0.0);
+    picked.assign(N, 0);
     atUpper.assign(N, 0);
     isBasic.assign(N, 0);
     int basics = 0;
@@ -326,9 +327,11 @@ class DenseDual {
       const double* rho = &Binv[r * m];
       int q = -1;
       double best = 0, alphaQ = 0;
+      for (int j = 0; j < N; ++j) picked[j] = !isBasic[j] && l[j] != u[j];
+      alphas(rho, alphaRow.data());
       for (int j = 0; j < N; ++j) {
-        if (isBasic[j] || l[j] == u[j]) continue;
-        const double a = alphaRow[j] = alpha(rho, j);
+        if (!picked[j]) continue;
+        const double a = alphaRow[j];
         if (std::fabs(a) < 1e-9) continue;
         // Moves that bring x_B[r] towards its box: up from lower or down
         // from upper, as the sign of a says.
@@ -401,6 +404,8 @@ class DenseDual {
   std::vector<double> alphaRow;  // the pivot row of the iteration, by variable
   std::vector<int> head;
   std::vector<char> atUpper, isBasic;
+  std::vector<char> picked;  // the columns alphas computes
+  std::vector<int> chosen;   // the items among them
 
   double alpha(const double* rho, int j) const {
     if (j >= n) return rho[j - n];
@@ -408,6 +413,37 @@ class DenseDual {
     double a = 0;
     for (int i = 0; i < m; ++i) a += rho[i] * col[i];
     return a;
+  }
+  // out[j] = alpha(rho, j) for each j picked. The sums of a column run in
+  // the order of alpha, those of four columns side by side: each is a chain
+  // of dependent additions, and four chains fill the pipeline that one
+  // leaves idle.
+  void alphas(const double* rho, double* out) {
+    const int N = n + m;
+    chosen.clear();
+    for (int j = 0; j < n; ++j)
+      if (picked[j]) chosen.push_back(j);
+    std::size_t k = 0;
+    for (; k + 4 <= chosen.size(); k += 4) {
+      const double* c0 = &W[(std::size_t)chosen[k] * m];
+      const double* c1 = &W[(std::size_t)chosen[k + 1] * m];
+      const double* c2 = &W[(std::size_t)chosen[k + 2] * m];
+      const double* c3 = &W[(std::size_t)chosen[k + 3] * m];
+      double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+      for (int i = 0; i < m; ++i) {
+        a0 += rho[i] * c0[i];
+        a1 += rho[i] * c1[i];
+        a2 += rho[i] * c2[i];
+        a3 += rho[i] * c3[i];
+      }
+      out[chosen[k]] = a0;
+      out[chosen[k + 1]] = a1;
+      out[chosen[k + 2]] = a2;
+      out[chosen[k + 3]] = a3;
+    }
+    for (; k < chosen.size(); ++k) out[chosen[k]] = alpha(rho, chosen[k]);
+    for (int j = n; j < N; ++j)
+      if (picked[j]) out[j] = rho[j - n];
   }
   void column(int j, std::vector<double>& out) const {  // Binv A_j
     out.assign(m, 0.0);
@@ -477,9 +513,11 @@ class DenseDual {
     for (int k = 0; k < m; ++k)
       for (int i = 0; i < m; ++i) pi[i] += c[head[k]] * Binv[k * m + i];
     d.assign(N, 0.0);
+    for (int j = 0; j < N; ++j) picked[j] = !isBasic[j];
+    alphas(pi.data(), d.data());
     for (int j = 0; j < N; ++j) {
       if (isBasic[j]) continue;
-      d[j] = c[j] - alpha(pi.data(), j);
+      d[j] = c[j] - d[j];
       if (d[j] < -1e-9) atUpper[j] = 1;
       else if (d[j] > 1e-9) atUpper[j] = 0;
     }
