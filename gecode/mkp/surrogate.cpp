@@ -288,7 +288,9 @@ class DenseDual {
     }
     head.assign(m, -1);
     alphaRow.assign(N, 0.0);
-    picked.assign(N, 0);
+    unfixed.clear();
+    for (int j = 0; j < N; ++j)
+      if (l[j] != u[j]) unfixed.push_back(j);
     atUpper.assign(N, 0);
     isBasic.assign(N, 0);
     int basics = 0;
@@ -327,10 +329,12 @@ class DenseDual {
       const double* rho = &Binv[r * m];
       int q = -1;
       double best = 0, alphaQ = 0;
-      for (int j = 0; j < N; ++j) picked[j] = !isBasic[j] && l[j] != u[j];
-      alphas(rho, alphaRow.data());
-      for (int j = 0; j < N; ++j) {
-        if (!picked[j]) continue;
+      // The candidates to enter: the free nonbasic ones, in order.
+      entering.clear();
+      for (int j : unfixed)
+        if (!isBasic[j]) entering.push_back(j);
+      alphas(rho, entering, alphaRow.data());
+      for (int j : entering) {
         const double a = alphaRow[j];
         if (std::fabs(a) < 1e-9) continue;
         // Moves that bring x_B[r] towards its box: up from lower or down
@@ -361,8 +365,7 @@ class DenseDual {
       xB[r] = zq + delta;
       // The fixed ones never enter, and prices() sets their reduced costs
       // afresh: the pivot row is formed once per iteration, for the others.
-      for (int j = 0; j < N; ++j)
-        if (!isBasic[j] && l[j] != u[j]) d[j] -= theta * alphaRow[j];
+      for (int j : entering) d[j] -= theta * alphaRow[j];
       // rho is a row of Binv, read above before Binv changes below.
       d[leaving] = -theta;
       d[q] = 0;
@@ -404,8 +407,9 @@ class DenseDual {
   std::vector<double> alphaRow;  // the pivot row of the iteration, by variable
   std::vector<int> head;
   std::vector<char> atUpper, isBasic;
-  std::vector<char> picked;  // the columns alphas computes
-  std::vector<int> chosen;   // the items among them
+  // The variables not fixed, in order (the others never enter); those of
+  // them that may enter in an iteration; the columns alphas computes.
+  std::vector<int> unfixed, entering, columns;
 
   double alpha(const double* rho, int j) const {
     if (j >= n) return rho[j - n];
@@ -414,21 +418,19 @@ class DenseDual {
     for (int i = 0; i < m; ++i) a += rho[i] * col[i];
     return a;
   }
-  // out[j] = alpha(rho, j) for each j picked. The sums of a column run in
-  // the order of alpha, those of four columns side by side: each is a chain
-  // of dependent additions, and four chains fill the pipeline that one
-  // leaves idle.
-  void alphas(const double* rho, double* out) {
-    const int N = n + m;
-    chosen.clear();
-    for (int j = 0; j < n; ++j)
-      if (picked[j]) chosen.push_back(j);
+  // out[j] = alpha(rho, j) for each j of `cols` (in order, items first).
+  // The sums of a column run in the order of alpha, those of four columns
+  // side by side: each is a chain of dependent additions, and four chains
+  // fill the pipeline that one leaves idle.
+  void alphas(const double* rho, const std::vector<int>& cols, double* out) const {
+    std::size_t items = 0;
+    while (items < cols.size() && cols[items] < n) ++items;
     std::size_t k = 0;
-    for (; k + 4 <= chosen.size(); k += 4) {
-      const double* c0 = &W[(std::size_t)chosen[k] * m];
-      const double* c1 = &W[(std::size_t)chosen[k + 1] * m];
-      const double* c2 = &W[(std::size_t)chosen[k + 2] * m];
-      const double* c3 = &W[(std::size_t)chosen[k + 3] * m];
+    for (; k + 4 <= items; k += 4) {
+      const double* c0 = &W[(std::size_t)cols[k] * m];
+      const double* c1 = &W[(std::size_t)cols[k + 1] * m];
+      const double* c2 = &W[(std::size_t)cols[k + 2] * m];
+      const double* c3 = &W[(std::size_t)cols[k + 3] * m];
       double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
       for (int i = 0; i < m; ++i) {
         a0 += rho[i] * c0[i];
@@ -436,14 +438,13 @@ class DenseDual {
         a2 += rho[i] * c2[i];
         a3 += rho[i] * c3[i];
       }
-      out[chosen[k]] = a0;
-      out[chosen[k + 1]] = a1;
-      out[chosen[k + 2]] = a2;
-      out[chosen[k + 3]] = a3;
+      out[cols[k]] = a0;
+      out[cols[k + 1]] = a1;
+      out[cols[k + 2]] = a2;
+      out[cols[k + 3]] = a3;
     }
-    for (; k < chosen.size(); ++k) out[chosen[k]] = alpha(rho, chosen[k]);
-    for (int j = n; j < N; ++j)
-      if (picked[j]) out[j] = rho[j - n];
+    for (; k < items; ++k) out[cols[k]] = alpha(rho, cols[k]);
+    for (; k < cols.size(); ++k) out[cols[k]] = rho[cols[k] - n];
   }
   void column(int j, std::vector<double>& out) const {  // Binv A_j
     out.assign(m, 0.0);
@@ -513,8 +514,10 @@ class DenseDual {
     for (int k = 0; k < m; ++k)
       for (int i = 0; i < m; ++i) pi[i] += c[head[k]] * Binv[k * m + i];
     d.assign(N, 0.0);
-    for (int j = 0; j < N; ++j) picked[j] = !isBasic[j];
-    alphas(pi.data(), d.data());
+    columns.clear();
+    for (int j = 0; j < N; ++j)
+      if (!isBasic[j]) columns.push_back(j);
+    alphas(pi.data(), columns, d.data());
     for (int j = 0; j < N; ++j) {
       if (isBasic[j]) continue;
       d[j] = c[j] - d[j];
