@@ -7,6 +7,7 @@
 #include <gecode/int.hh>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct HeldRow {
   long long c = 0;
   std::vector<int> byEfficiency;
   std::vector<unsigned char> basis;
+  bool fromBasis = false;  // the row's duals are those of `basis`
 };
 
 // Only the items free on the box it was built for are candidates: the row
@@ -42,6 +44,7 @@ std::shared_ptr<const HeldRow> makeRow(long long n, const long long* p, const Su
   row->a = s.weight;
   row->c = s.capacity;
   row->basis = std::move(basis);
+  row->fromBasis = s.fromBasis;
   // Sorted by the ratios in doubles first, then put in the exact order
   // (ties by index, the order of a stable sort) by an insertion pass, which
   // is linear on a list in order but for near-ties.
@@ -139,81 +142,124 @@ Verdict improvingPoint(std::vector<Move>& moves, __int128 gap, __int128 rn, long
                        long long budget) {
   std::sort(moves.begin(), moves.end(), [](const Move& l, const Move& r) { return l.cost < r.cost; });
   const int q = static_cast<int>(moves.size());
-  const int r = static_cast<int>(rows.size());
-  // slack[i] for rows[i], then the held row's; over: how many are negative.
-  std::vector<long long> slack(static_cast<std::size_t>(r + 1));
-  int over = 0;
-  for (int i = 0; i <= r; ++i) {
-    slack[i] = i < r ? b[rows[i]] - activity[rows[i]] : room - weight;
-    over += slack[i] < 0;
+  // This thread's buffers: a check runs on most nodes.
+  thread_local std::vector<long long> slack, change, most;
+  thread_local std::vector<__int128> cheapest;
+  thread_local std::vector<int> taken, live;
+  thread_local std::vector<std::uint64_t> overBits;
+  // Only the rows that some set of the moves takes over their limits are
+  // followed: the others hold at every set (on loose problems, most rows).
+  live.clear();
+  for (int row : rows) {
+    __int128 least = b[row] - activity[row];  // the slack after every move that takes from it
+    for (const Move& m : moves) least -= std::max(0LL, m.step * w[row * n + m.item]);
+    if (least < 0) live.push_back(row);
   }
+  const int r = static_cast<int>(live.size());
+  // slack[i] for live[i], then the held row's; overBits: those that are
+  // negative, bit i % 64 of word i / 64, and over: whether any is. Bits
+  // instead of a count: a set of moves is judged by the rows over their
+  // limits only, without a branch per row.
+  slack.resize(static_cast<std::size_t>(r + 1));
+  const int words = r / 64 + 1;
+  overBits.resize(static_cast<std::size_t>(words));
+  bool over = false;
+  const auto mark = [&]() {
+    over = false;
+    for (int k = 0; k < words; ++k) {
+      std::uint64_t bits = 0;
+      for (int i = 64 * k, end = std::min(r + 1, 64 * k + 64); i < end; ++i)
+        bits |= (static_cast<std::uint64_t>(slack[i]) >> 63) << (i - 64 * k);
+      overBits[k] = bits;
+      over = over || bits != 0;
+    }
+  };
+  for (int i = 0; i <= r; ++i) slack[i] = i < r ? b[live[i]] - activity[live[i]] : room - weight;
+  mark();
   // change[t * (r + 1) + i]: what move t takes from slack i; most[...]: the
   // largest that one move from t on gives back; cheapest[t]: the cost of
   // the moves before t.
-  std::vector<long long> change(static_cast<std::size_t>(q * (r + 1)));
-  std::vector<long long> most(static_cast<std::size_t>((q + 1) * (r + 1)), 0);
-  std::vector<__int128> cheapest(static_cast<std::size_t>(q + 1), 0);
+  change.resize(static_cast<std::size_t>(q * (r + 1)));
+  most.assign(static_cast<std::size_t>((q + 1) * (r + 1)), 0);
+  cheapest.assign(static_cast<std::size_t>(q + 1), 0);
   for (int t = q - 1; t >= 0; --t)
     for (int i = 0; i <= r; ++i) {
-      const long long c = i < r ? moves[t].step * w[rows[i] * n + moves[t].item] : moves[t].weight;
+      const long long c = i < r ? moves[t].step * w[live[i] * n + moves[t].item] : moves[t].weight;
       change[t * (r + 1) + i] = c;
       most[t * (r + 1) + i] = std::max(most[(t + 1) * (r + 1) + i], -c);
     }
   for (int t = 0; t < q; ++t) cheapest[t + 1] = cheapest[t] + moves[t].cost;
   auto qualifies = [&](__int128 cost) {
-    return over == 0 && count >= countLo && count <= countHi && cost + rn * slack[r] <= gap;
+    return !over && count >= countLo && count <= countHi && cost + rn * slack[r] <= gap;
   };
-  // At least how many moves from `next` on a qualifying superset takes
-  // (q + 1: it cannot exist).
-  auto missing = [&](int next) {
-    long long need = count < countLo ? countLo - count : count > countHi ? count - countHi : 0;
-    for (int i = 0, seen = 0; seen < over; ++i) {
-      if (slack[i] >= 0) continue;
-      ++seen;
-      const long long back = most[next * (r + 1) + i];
-      if (back <= 0) return static_cast<long long>(q) + 1;
-      need = std::max(need, (back - 1 - slack[i]) / back);
-    }
-    return need;
+  // Whether the moves from `next` on may hold a qualifying superset within
+  // `afford` more moves: enough to bring sum x into range, and each row over
+  // its limit back under it at the most one move gives back.
+  auto within = [&](int next, long long afford) {
+    const long long need = count < countLo ? countLo - count : count > countHi ? count - countHi : 0;
+    if (need > afford) return false;
+    for (int k = 0; k < words && over; ++k)
+      for (std::uint64_t bits = overBits[k]; bits != 0; bits &= bits - 1) {
+        const int i = 64 * k + __builtin_ctzll(bits);
+        const long long back = most[next * (r + 1) + i];
+        if (back <= 0 || static_cast<__int128>(afford) * back < -static_cast<__int128>(slack[i])) return false;
+      }
+    return true;
   };
   auto apply = [&](int t, int sign) {
     count += sign * moves[t].step;
     const long long* c = &change[t * (r + 1)];
-    for (int i = 0; i <= r; ++i) {
-      const bool was = slack[i] < 0;
-      slack[i] -= sign * c[i];
-      over += (slack[i] < 0) - was;
-    }
+    for (int i = 0; i <= r; ++i) slack[i] -= sign * c[i];
+    mark();
   };
   __int128 cost = 0;
   if (qualifies(cost)) return Verdict::Found;
-  std::vector<int> taken;
+  // afford: how many of the moves from `next` on fit in the gap left,
+  // cost + cheapest[next + afford] - cheapest[next] <= gap. Taking a move
+  // leaves one fewer; the moves come cheapest first, so the next sibling of
+  // a move taken affords as many as that move did, or one fewer. taken holds
+  // each move taken with what it afforded.
+  int afford = 0;
+  while (afford < q && cheapest[afford + 1] <= gap) ++afford;
+  taken.clear();
   int next = 0;
   for (long long steps = 0;;) {
-    bool extend = next < q && cost + moves[next].cost <= gap;
-    if (extend) {
-      const long long need = std::max<long long>(1, missing(next));
-      extend = next + need <= q && cost + cheapest[next + need] - cheapest[next] <= gap;
-    }
-    if (extend) {
+    if (afford >= 1 && within(next, afford)) {
       taken.push_back(next);
+      taken.push_back(afford);
       cost += moves[next].cost;
       apply(next, 1);
       if (qualifies(cost)) return Verdict::Found;
       if (++steps > budget) return Verdict::Unknown;
       ++next;
+      --afford;
     } else {
       if (taken.empty()) return Verdict::None;
+      const int had = taken.back();
+      taken.pop_back();
       const int t = taken.back();
       taken.pop_back();
       cost -= moves[t].cost;
       apply(t, -1);
       next = t + 1;
+      afford = next + had <= q && cost + cheapest[next + had] - cheapest[next] <= gap ? had : had - 1;
     }
   }
 }
 
 class NodeLp : public Propagator {
+  // The node's box, in this thread's buffers: propagate reads it twice.
+  Box& scratchBox(int n) const {
+    thread_local Box box;
+    box.lo.resize(static_cast<std::size_t>(n));
+    box.hi.resize(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+      box.lo[j] = x[j].min();
+      box.hi[j] = x[j].max();
+    }
+    return box;
+  }
+
   ViewArray<Int::BoolView> x;
   Int::IntView profit;
   std::shared_ptr<const Mkp> problem;
@@ -292,22 +338,23 @@ class NodeLp : public Propagator {
     int assigned = 0;
     for (int j = 0; j < n; ++j) assigned += x[j].assigned();
     if (assigned == n) return home.ES_SUBSUMED(*this);
+    if (assigned < nextAt) return row ? filter(home, assigned) : ES_FIX;
+    const Box& box = scratchBox(n);
+    // Where the LP would give the held row again, the node's filter is the
+    // held row's with the exact check, as after a solve that kept the row,
+    // in one pass; nextAt moves as it would after that solve, which follows
+    // a first pass that neither fails nor fixes.
+    if (row && row->fromBasis && basisStands(row->basis, problem->m, box)) {
+      const ExecStatus once = filter(home, assigned);
+      if (once != ES_NOFIX) nextAt = assigned + step;
+      return once;
+    }
     // The held row first: the LP is solved only on a node it neither fails
     // nor narrows (and the exact check waits for the LP's row).
     if (row) {
-      const ExecStatus held = filter(home, assigned < nextAt ? assigned : -1);
-      if (held != ES_FIX || assigned < nextAt) return held;
-    } else if (assigned < nextAt) {
-      return ES_FIX;
+      const ExecStatus held = filter(home, -1);
+      if (held != ES_FIX) return held;
     }
-    Box box;
-    box.lo.resize(static_cast<std::size_t>(n));
-    box.hi.resize(static_cast<std::size_t>(n));
-    for (int j = 0; j < n; ++j) {
-      box.lo[j] = x[j].min();
-      box.hi[j] = x[j].max();
-    }
-    const std::shared_ptr<const HeldRow> before = row;
     if (!solve(box)) return ES_FAILED;
     nextAt = assigned + step;
     // A trivial LP leaves the node without a row.
@@ -337,7 +384,8 @@ class NodeLp : public Propagator {
       }
     }
     if (room < 0) return ES_FAILED;
-    __int128 rn = 0, rd = 1;
+    // A profit and a weight: their products take one 64-bit multiplication.
+    long long rn = 0, rd = 1;
     {
       __int128 left = room;
       for (int j : row->byEfficiency) {
@@ -354,7 +402,7 @@ class NodeLp : public Propagator {
     // d_j * rd, item j's reduced cost on the row (complemented where a < 0).
     const auto reduced = [&](int j) {
       const bool flip = a[j] < 0;
-      return static_cast<__int128>(flip ? -p[j] : p[j]) * rd - rn * (flip ? -a[j] : a[j]);
+      return static_cast<__int128>(flip ? -p[j] : p[j]) * rd - static_cast<__int128>(rn) * (flip ? -a[j] : a[j]);
     };
     __int128 bound = base * rd + rn * room;  // L(r) * rd
     for (int j = 0; j < n; ++j) {
@@ -364,7 +412,7 @@ class NodeLp : public Propagator {
     }
     const __int128 threshold = static_cast<__int128>(profit.min()) * rd;
     if (bound < threshold) return ES_FAILED;
-    const __int128 most = floorDiv(bound, rd);
+    const __int128 most = floorDiv(bound, static_cast<__int128>(rd));
     if (most < profit.max()) GECODE_ME_CHECK(profit.lq(home, static_cast<int>(most)));
     bool fixed = false;
     for (int j = 0; j < n; ++j) {
@@ -386,10 +434,13 @@ class NodeLp : public Propagator {
     checkedFloor = profit.min();
     // At the fixpoint every free item's move costs at most the gap: the
     // row and the count together, in integers, may still leave no point.
-    std::vector<Move> moves;
+    thread_local std::vector<Move> moves;
+    thread_local std::vector<long long> activity;
+    thread_local std::vector<int> rows;
+    moves.clear();
+    activity.assign(static_cast<std::size_t>(problem->m), 0);
     long long weight = 0, count = 0;
     const long long* w = problem->w.data();
-    std::vector<long long> activity(static_cast<std::size_t>(problem->m), 0);
     for (int j = 0; j < n; ++j) {
       int xj;
       if (x[j].assigned()) {
@@ -407,7 +458,7 @@ class NodeLp : public Propagator {
       if (xj)
         for (int c : checked) activity[c] += w[static_cast<long long>(c) * n + j];
     }
-    const std::vector<int> rows(checked.begin(), checked.end());
+    rows.assign(checked.begin(), checked.end());
     const Verdict v = improvingPoint(moves, bound - threshold, rn, static_cast<long long>(room), weight,
                                      count, countLo, countHi, n, w, problem->b.data(),
                                      rows, activity, exactBudget);

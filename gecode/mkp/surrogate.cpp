@@ -246,14 +246,21 @@ WarmLp& warmLp() {
 // 2 at upper, 3 at lower), read when it holds n + m entries and m basic.
 class DenseDual {
  public:
-  bool solve(long long n0, long long m0, const long long* p, const long long* w, const long long* b,
-             const long long* lo, const long long* hi, std::vector<unsigned char>& status,
-             std::vector<double>& duals, double& value) {
-    infeasible = false;
+  // The matrix of the next solves, column by column (item j's m weights
+  // together): the pricing reads one column per variable. A search asks for
+  // one matrix again and again, so it is converted once, not per solve.
+  void load(long long n0, long long m0, const long long* w) {
     n = (int)n0;
     m = (int)m0;
+    W.resize((std::size_t)(n0 * m0));
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < n; ++j) W[(std::size_t)j * m + i] = (double)w[(std::size_t)i * n + j];
+  }
+  // Solves on the matrix of the last load.
+  bool solve(const long long* p, const long long* b, const long long* lo, const long long* hi,
+             std::vector<unsigned char>& status, std::vector<double>& duals, double& value) {
+    infeasible = false;
     const int N = n + m;
-    W.assign(w, w + n0 * m0);
     l.assign(N, 0);
     u.assign(N, 0);
     c.assign(N, 0);
@@ -263,20 +270,27 @@ class DenseDual {
       u[j] = (double)hi[j];
       c[j] = -(double)p[j];
     }
+    // Each row's least activity over the box, summed over the items in order.
+    least.assign(m, 0.0);
+    for (int j = 0; j < n; ++j) {
+      const double* col = &W[(std::size_t)j * m];
+      for (int i = 0; i < m; ++i) least[i] += std::min(col[i] * l[j], col[i] * u[j]);
+    }
     for (int i = 0; i < m; ++i) {
-      double least = 0;
-      for (int j = 0; j < n; ++j) least += std::min(W[i * n + j] * l[j], W[i * n + j] * u[j]);
       rhs[i] = (double)b[i];
-      if (rhs[i] - least < 0) {  // row i alone is infeasible on the box
+      if (rhs[i] - least[i] < 0) {  // row i alone is infeasible on the box
         duals.assign(m, 0.0);
         duals[i] = 1;
         infeasible = true;
         return false;
       }
-      u[n + i] = rhs[i] - least;
+      u[n + i] = rhs[i] - least[i];
     }
     head.assign(m, -1);
     alphaRow.assign(N, 0.0);
+    unfixed.clear();
+    for (int j = 0; j < N; ++j)
+      if (l[j] != u[j]) unfixed.push_back(j);
     atUpper.assign(N, 0);
     isBasic.assign(N, 0);
     int basics = 0;
@@ -315,9 +329,13 @@ class DenseDual {
       const double* rho = &Binv[r * m];
       int q = -1;
       double best = 0, alphaQ = 0;
-      for (int j = 0; j < N; ++j) {
-        if (isBasic[j] || l[j] == u[j]) continue;
-        const double a = alphaRow[j] = alpha(rho, j);
+      // The candidates to enter: the free nonbasic ones, in order.
+      entering.clear();
+      for (int j : unfixed)
+        if (!isBasic[j]) entering.push_back(j);
+      alphas(rho, entering, alphaRow.data());
+      for (int j : entering) {
+        const double a = alphaRow[j];
         if (std::fabs(a) < 1e-9) continue;
         // Moves that bring x_B[r] towards its box: up from lower or down
         // from upper, as the sign of a says.
@@ -347,8 +365,7 @@ class DenseDual {
       xB[r] = zq + delta;
       // The fixed ones never enter, and prices() sets their reduced costs
       // afresh: the pivot row is formed once per iteration, for the others.
-      for (int j = 0; j < N; ++j)
-        if (!isBasic[j] && l[j] != u[j]) d[j] -= theta * alphaRow[j];
+      for (int j : entering) d[j] -= theta * alphaRow[j];
       // rho is a row of Binv, read above before Binv changes below.
       d[leaving] = -theta;
       d[q] = 0;
@@ -370,8 +387,12 @@ class DenseDual {
     for (int j = 0; j < N; ++j) z[j] = atUpper[j] ? u[j] : l[j];
     for (int i = 0; i < m; ++i) z[head[i]] = xB[i];
     for (int j = 0; j < n; ++j) value += (double)p[j] * z[j];
+    // A fixed variable is reported at the bound it is fixed to (CLP reads
+    // either the same way): the caller can then tell from the basis alone
+    // where each variable sits.
     status.assign(N, 3);
-    for (int j = 0; j < N; ++j) status[j] = isBasic[j] ? 1 : atUpper[j] ? 2 : 3;
+    for (int j = 0; j < N; ++j)
+      status[j] = isBasic[j] ? 1 : (l[j] == u[j] ? u[j] > 0 : atUpper[j]) ? 2 : 3;
     return true;
   }
 
@@ -381,16 +402,49 @@ class DenseDual {
 
  private:
   int n = 0, m = 0;
-  std::vector<double> W, l, u, c, rhs, Binv, xB, d, aq;
+  std::vector<double> W;  // column j at W[j * m]
+  std::vector<double> l, u, c, rhs, least, Binv, xB, d, aq;
   std::vector<double> alphaRow;  // the pivot row of the iteration, by variable
   std::vector<int> head;
   std::vector<char> atUpper, isBasic;
+  // The variables not fixed, in order (the others never enter); those of
+  // them that may enter in an iteration; the columns alphas computes.
+  std::vector<int> unfixed, entering, columns;
 
   double alpha(const double* rho, int j) const {
     if (j >= n) return rho[j - n];
+    const double* col = &W[(std::size_t)j * m];
     double a = 0;
-    for (int i = 0; i < m; ++i) a += rho[i] * W[i * n + j];
+    for (int i = 0; i < m; ++i) a += rho[i] * col[i];
     return a;
+  }
+  // out[j] = alpha(rho, j) for each j of `cols` (in order, items first).
+  // The sums of a column run in the order of alpha, those of four columns
+  // side by side: each is a chain of dependent additions, and four chains
+  // fill the pipeline that one leaves idle.
+  void alphas(const double* rho, const std::vector<int>& cols, double* out) const {
+    std::size_t items = 0;
+    while (items < cols.size() && cols[items] < n) ++items;
+    std::size_t k = 0;
+    for (; k + 4 <= items; k += 4) {
+      const double* c0 = &W[(std::size_t)cols[k] * m];
+      const double* c1 = &W[(std::size_t)cols[k + 1] * m];
+      const double* c2 = &W[(std::size_t)cols[k + 2] * m];
+      const double* c3 = &W[(std::size_t)cols[k + 3] * m];
+      double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+      for (int i = 0; i < m; ++i) {
+        a0 += rho[i] * c0[i];
+        a1 += rho[i] * c1[i];
+        a2 += rho[i] * c2[i];
+        a3 += rho[i] * c3[i];
+      }
+      out[cols[k]] = a0;
+      out[cols[k + 1]] = a1;
+      out[cols[k + 2]] = a2;
+      out[cols[k + 3]] = a3;
+    }
+    for (; k < items; ++k) out[cols[k]] = alpha(rho, cols[k]);
+    for (; k < cols.size(); ++k) out[cols[k]] = rho[cols[k] - n];
   }
   void column(int j, std::vector<double>& out) const {  // Binv A_j
     out.assign(m, 0.0);
@@ -398,7 +452,7 @@ class DenseDual {
       double s = 0;
       if (j >= n) s = Binv[i * m + (j - n)];
       else
-        for (int k = 0; k < m; ++k) s += Binv[i * m + k] * W[k * n + j];
+        for (int k = 0; k < m; ++k) s += Binv[i * m + k] * W[(std::size_t)j * m + k];
       out[i] = s;
     }
   }
@@ -421,7 +475,7 @@ class DenseDual {
     std::vector<double> B((std::size_t)m * m, 0.0);
     for (int k = 0; k < m; ++k) {
       const int j = head[k];
-      for (int i = 0; i < m; ++i) B[i * m + k] = j >= n ? (i == j - n ? 1.0 : 0.0) : W[i * n + j];
+      for (int i = 0; i < m; ++i) B[i * m + k] = j >= n ? (i == j - n ? 1.0 : 0.0) : W[(std::size_t)j * m + i];
     }
     Binv.assign((std::size_t)m * m, 0.0);
     for (int i = 0; i < m; ++i) Binv[i * m + i] = 1;
@@ -460,9 +514,13 @@ class DenseDual {
     for (int k = 0; k < m; ++k)
       for (int i = 0; i < m; ++i) pi[i] += c[head[k]] * Binv[k * m + i];
     d.assign(N, 0.0);
+    columns.clear();
+    for (int j = 0; j < N; ++j)
+      if (!isBasic[j]) columns.push_back(j);
+    alphas(pi.data(), columns, d.data());
     for (int j = 0; j < N; ++j) {
       if (isBasic[j]) continue;
-      d[j] = c[j] - alpha(pi.data(), j);
+      d[j] = c[j] - d[j];
       if (d[j] < -1e-9) atUpper[j] = 1;
       else if (d[j] > 1e-9) atUpper[j] = 0;
     }
@@ -473,7 +531,7 @@ class DenseDual {
       if (z == 0) continue;
       if (j >= n) res[j - n] -= z;
       else
-        for (int i = 0; i < m; ++i) res[i] -= W[i * n + j] * z;
+        for (int i = 0; i < m; ++i) res[i] -= W[(std::size_t)j * m + i] * z;
     }
     xB.assign(m, 0.0);
     for (int i = 0; i < m; ++i)
@@ -494,14 +552,19 @@ SurrogateRow surrogateRowWarm(const Mkp& problem, const Box& box,
     // The search asks for one matrix again and again: comparing it costs
     // less than summing its magnitudes in 128 bits.
     thread_local std::vector<long long> lastW, magnitudes;
-    if (lastW.size() != static_cast<std::size_t>(n * m) || !std::equal(w, w + n * m, lastW.begin())) {
+    thread_local long long lastM = -1;
+    if (lastM != m || lastW.size() != static_cast<std::size_t>(n * m) ||
+        !std::equal(w, w + n * m, lastW.begin())) {
       lastW.assign(w, w + n * m);
+      lastM = m;
       magnitudes = rowMagnitudes(n, m, w);
+      dense.load(n, m, w);
     }
     SurrogateRow row;
     std::vector<unsigned char> start = basis;
-    if (dense.solve(n, m, p, w, b, lo, hi, start, row.duals, row.lpValue)) {
+    if (dense.solve(p, b, lo, hi, start, row.duals, row.lpValue)) {
       row.lp = SurrogateRow::Lp::Optimal;
+      row.fromBasis = true;
       basis = std::move(start);
       if (!buildRow(n, m, w, b, lo, hi, magnitudes, row)) row.trivial = true;
       return row;
@@ -541,8 +604,22 @@ SurrogateRow surrogateRowWarm(const Mkp& problem, const Box& box,
   row.duals.assign(m, 0.0);
   for (long long i = 0; i < m; ++i) row.duals[i] = std::max(0.0, -d[i]);
   basis.assign(lp.statusArray(), lp.statusArray() + n + m);
+  row.fromBasis = true;
   if (!buildRow(n, m, w, b, lo, hi, c.magnitudes, row)) row.trivial = true;
   return row;
+}
+
+bool basisStands(const std::vector<unsigned char>& basis, long long m, const Box& box) {
+  const long long n = static_cast<long long>(box.lo.size());
+  if (static_cast<long long>(basis.size()) != n + m) return false;
+  for (long long j = 0; j < n; ++j) {
+    if (!box.fixed(j)) continue;
+    const int at = basis[j] & 7;  // CLP's codes: 2 at upper, 3 at lower, 5 fixed
+    if (at != 5 && at != (box.lo[j] == 1 ? 2 : 3)) return false;
+  }
+  for (long long i = n; i < n + m; ++i)
+    if ((basis[i] & 7) == 2) return false;
+  return true;
 }
 
 bool dantzigBound(const std::vector<long long>& p, const std::vector<long long>& a, long long c,

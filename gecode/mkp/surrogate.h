@@ -43,6 +43,9 @@ struct SurrogateRow {
   bool infeasible = false;
   // The row says nothing: every multiplier is 0 (no row binds in the LP).
   bool trivial = true;
+  // surrogateRowWarm only: the duals are those of the optimal basis it
+  // left in `basis` (not those of a cold solve after the warm one failed).
+  bool fromBasis = false;
   // Upper bound on how far rounding the duals moves the Lagrangian bound:
   // (1 / (2 scale)) * sum_i (|b_i| + sum_j |w_ij|). Reporting and tests only.
   double roundingAllowance = 0;
@@ -58,9 +61,18 @@ SurrogateRow surrogateRow(const Mkp& problem, const Box& box);
 // surrogateRow with CLP warm-started: from `basis` (CLP's status of the n
 // columns and m rows, as left by an earlier call) when it has n + m entries,
 // else from the last basis of this thread's LP; on optimality `basis` becomes
-// the new optimal basis. The row's validity does not depend on the start.
+// the new optimal basis (a fixed variable at the bound it is fixed to) and
+// the row's fromBasis true. The row's validity does not depend on the start.
 SurrogateRow surrogateRowWarm(const Mkp& problem, const Box& box,
                               std::vector<unsigned char>& basis);
+
+// Whether `basis`, an optimal basis that surrogateRowWarm left for an LP of
+// the problem's m rows on a larger box, is optimal with the same solution on
+// `box`: every item the larger box left free and `box` fixes sits, nonbasic,
+// at the bound it is fixed to, the basic ones are free in `box`, and no
+// row's slack sits at its upper bound (which moves with the box). Then the
+// LP's duals, and so its surrogate row, are those of `basis` again.
+bool basisStands(const std::vector<unsigned char>& basis, long long m, const Box& box);
 
 // The exact Dantzig bound of one row: max p x s.t. a x <= c, lo <= x <= hi,
 // x real, as the fraction num / den (den > 0). Weights and profits of any

@@ -446,6 +446,45 @@ TEST(Surrogate, WarmStartsReachTheColdValue) {
   EXPECT_GT(compared, 500);
 }
 
+// The node LP keeps its row without solving where basisStands says the LP's
+// basis stands on the smaller box: there a solve must reach the same value
+// with the same duals. Items are fixed at the side the basis gives them, or
+// against it, so that both answers come up often.
+TEST(Surrogate, BasisThatStandsKeepsTheLp) {
+  long long stood = 0, fell = 0;
+  for (std::uint64_t seed = 1; seed <= 1200; ++seed) {
+    std::mt19937_64 rng(seed * 131);
+    const Instance in = seed % 2 ? randomInstance(rng, 14, 6)
+                                 : instanceOf(mknap::chuBeasley(30, 5 + seed % 6, 0.25 * (1 + seed % 3), seed));
+    const twinsieve::Mkp problem(in.p, in.w, in.b);
+    std::vector<long long> lo(in.n, 0), hi(in.n, 1);
+    randomBox(rng, in.n, lo, hi);
+    std::vector<unsigned char> basis;
+    const twinsieve::SurrogateRow before = twinsieve::surrogateRowWarm(problem, twinsieve::Box{lo, hi}, basis);
+    if (!before.fromBasis) continue;
+    for (long long j = 0; j < in.n; ++j) {
+      if (lo[j] == hi[j] || rng() % 3 != 0) continue;
+      const int at = basis[j] & 7;
+      lo[j] = hi[j] = rng() % 12 == 0 ? static_cast<long long>(rng() % 2) : at == 2 ? 1 : 0;
+    }
+    const twinsieve::Box box{lo, hi};
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
+    if (!twinsieve::basisStands(basis, in.m, box)) {
+      ++fell;
+      continue;
+    }
+    ++stood;
+    std::vector<unsigned char> again = basis;
+    const twinsieve::SurrogateRow after = twinsieve::surrogateRowWarm(problem, box, again);
+    ASSERT_EQ(after.lp, twinsieve::SurrogateRow::Lp::Optimal);
+    const double tol = 1e-7 * std::max(1.0, std::abs(before.lpValue));
+    EXPECT_NEAR(after.lpValue, before.lpValue, tol);
+    for (long long i = 0; i < in.m; ++i) EXPECT_NEAR(after.duals[i], before.duals[i], tol);
+  }
+  EXPECT_GT(stood, 250) << fell;
+  EXPECT_GT(fell, 250) << stood;
+}
+
 // Chu-Beasley instances: the row's coefficients stay within the limit and its
 // bound within a millionth of the LP bound.
 TEST(Surrogate, ChuBeasleyRowsStayCloseToTheLpBound) {
