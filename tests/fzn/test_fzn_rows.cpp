@@ -251,7 +251,7 @@ TEST(FirstSolution, TheFinderKeepsTheModulesBudgetAndReportsAFeasibleProfit) {
     EXPECT_EQ(counts.mkpLnsNodes, defaults.firstSolution.lns.nodes);
     // The node LP and the cardinality as a C++ caller's defaults choose them.
     EXPECT_EQ(counts.mkpNodeLp, defaults.nodeLp.stepFor(m));
-    EXPECT_EQ(counts.mkpCardinality, defaults.cardinality.enabled ? 1 : 0);
+    EXPECT_EQ(counts.mkpCardinality, defaults.cardinality.enabledFor(m) ? 1 : 0);
     EXPECT_GE(counts.mkpLnsExplored, 0);
     EXPECT_TRUE(feasible.count(counts.mkpFirstProfit)) << counts.mkpFirstProfit;
   }
