@@ -16,7 +16,7 @@
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows] [--node-rows]
 //             [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET] [--count K] [--trace]
-//             [--lds DISCREPANCIES:NODES[:MIN:MAX]]
+//             [--lds DISCREPANCIES:NODES[:MIN:MAX]] [--count-row] [--count-surrogate]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -36,7 +36,11 @@
 // MIN..MAX is given: MultiknapsackExperiments::ldsMinItems, ldsMaxItems; --lds 0:0 turns
 // it off); --count K posts sum x = K
 // in every variant (to study one count's subtree); --trace prints each solution the
-// search reports (value, nodes, seconds) on the standard error.
+// search reports (value, nodes, seconds) on the standard error; --count-row posts the
+// count's row beside the node LP below K = k too (MultiknapsackExperiments::countRowWithNodeLp),
+// --count-surrogate the root's surrogate row with the count branching and the node LP
+// (surrogateWithCounts). The cardinality variant counts by MultiknapsackOptions::cardinality.enabled
+// alone (fromRows = 0), the others never.
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
 // markdown table on the standard output; exits 1 when two proven optima
@@ -126,6 +130,7 @@ class Model : public Space {
     options.firstSolution = firstSearch;
     options.firstSolution.enabled = v >= Variant::First;
     options.cardinality.enabled = v == Variant::Cardinality;
+    options.cardinality.fromRows = 0;  // the variants as named, whatever the rows
     options.cardinality.itemBranching = options.cardinality.enabled && itemBranching;
     options.statistics = &first;
     // The LPs at the nodes only from the refresh variant on, both when asked.
@@ -252,6 +257,8 @@ int main(int argc, char** argv) {
     else if (arg == "--count-order") itemBranching = true;
     else if (arg == "--count" && a + 1 < argc) onlyCount = std::atoi(argv[++a]);
     else if (arg == "--trace") traceSolutions = true;
+    else if (arg == "--count-row") experiments.countRowWithNodeLp = true;
+    else if (arg == "--count-surrogate") experiments.surrogateWithCounts = true;
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-rows") nodeRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
@@ -289,7 +296,7 @@ int main(int argc, char** argv) {
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
                            "[--node-lp STEP] [--no-rows] [--node-rows] [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET[:SIZE]] [--count K] "
-                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
+                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]] [--count-row] [--count-surrogate]\n");
       return 2;
     }
   }

@@ -246,7 +246,7 @@ int run(int argc, char** argv) {
       "knapsack-cardinality",
       "in an optimisation model with several knapsack rows: branch on the number of items "
       "taken first, each count with its own LP (true) or not (false; auto, default: "
-      "the finder's choice, today off)",
+      "the finder's choice: on with ten rows or more)",
       -1);
   cardinality.add(-1, "auto");
   cardinality.add(1, "true");

@@ -136,9 +136,10 @@ RootChoice thresholdRoot(const FinderOptions& options, FlatZincSpace& fg, const 
 // own defaults (the node LP up to nodeLp.maxRows rows, the refresh beyond;
 // the first solution's budgets), which the finder and a C++ caller share,
 // but for a node LP step asked on the command line. The count branching
-// only when asked, and only under an objective (its removal of counts is
-// against the best profit found). Without the finder's branching, no LP at
-// the nodes. The first solution's second alternative asks for a better
+// only under an objective (its removal of counts is against the best profit
+// found): when asked, or by the rows as MultiknapsackOptions' rule has it
+// (auto). Without the finder's branching, neither it nor an LP at the
+// nodes: the count brancher would come before the model's own. The first solution's second alternative asks for a better
 // profit: only where the profit is the objective, never in a satisfaction
 // search. The model posts the rows and the profit's definition, unless they
 // are taken (sums); with side rows, these get no relaxation of their own
@@ -152,9 +153,11 @@ MultiknapsackOptions multiknapsackOptions(const FinderOptions& options, int capa
   if (!options.branching) {
     o.nodeLp.step = 0;
     o.refresh = {0, 0};
+    o.cardinality.fromRows = 0;
   } else {
     if (options.nodeLp >= 0) o.nodeLp.step = options.nodeLp, o.nodeLp.maxRows = 0;
     o.cardinality.enabled = objective && options.cardinality > 0;
+    if (!objective || options.cardinality == 0) o.cardinality.fromRows = 0;
   }
   o.model.sums = sums;
   o.model.rowPropagators = rowsInLp == capacityRows;

@@ -166,7 +166,7 @@ void postMulti(RecordingSpace& fg, const FinderOptions& options, const FoundKnap
   const MultiknapsackOptions mkp =
       multiknapsackOptions(options, m, rowsInLp, k.profit.objective, sums, &first);
   counts.mkpNodeLp = mkp.nodeLp.stepFor(rowsInLp);
-  counts.mkpCardinality = mkp.cardinality.enabled ? 1 : 0;
+  counts.mkpCardinality = mkp.cardinality.enabledFor(rowsInLp) ? 1 : 0;
   multiknapsack(fg, wa, pa, ba, items.x, profitVar, mkp, IPL_DEF);
   if (mkp.firstSolution.enabled && first.found) {
     counts.mkpFirstSolution = 1;

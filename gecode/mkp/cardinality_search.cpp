@@ -81,14 +81,14 @@ class CardinalityPropagator : public Propagator {
     if (!k.assigned()) return ES_FIX;
     const SurrogateRow& row = shared->plan.rows[static_cast<std::size_t>(k.val())];
     if (row.infeasible) return ES_FAILED;
-    if (!row.trivial) {
+    const CountSubtree& lps = shared->subtree;
+    if (!row.trivial && (lps.nodeLpStep == 0 || lps.countRowWithNodeLp)) {
       BoolVarArgs xa(x.size());
       for (int j = 0; j < x.size(); ++j) xa[j] = BoolVar(x[j]);
       // home(*this): what this propagator posts joins its group.
       knapsackRelaxation(home(*this), row.weight, shared->problem->p, xa, row.capacity, IntVar(profit));
       if (home.failed()) return ES_FAILED;
     }
-    const CountSubtree& lps = shared->subtree;
     if (lps.refreshStep > 0 || lps.nodeLpStep > 0) {
       const auto counted = std::make_shared<const Mkp>(shared->problem->withCount(k.val()));
       BoolVarArgs xa(x.size());

@@ -21,6 +21,9 @@ struct CountSubtree {
   int nodeLpStep = 0;
   long long exactBudget = 0, exactSize = 0;
   int refreshStep = 0, refreshCount = 0;
+  // The count's own row as a relaxation propagator beside the node LP (the
+  // node LP's first solve below K = k holds that row already).
+  bool countRowWithNodeLp = false;
 };
 
 // Posts K = sum x, a propagator that removes every k with plan.bound[k] <

@@ -32,7 +32,7 @@ class FirstSolution {
   FirstSolution(const std::shared_ptr<const Mkp>& problem, const Box& box, long long floor,
                 const MultiknapsackOptions& options, const MultiknapsackExperiments& experiments)
       : problem(*problem), box(box), floor(floor), options(options), experiments(experiments),
-        cardinality(options.cardinality.enabled), order(surrogateOrder(*problem, box)),
+        cardinality(options.cardinality.enabledFor(problem->m)), order(surrogateOrder(*problem, box)),
         point(mkpHeuristic(*problem, box, order)), greedy(point.value),
         plans(problem, box, point.found ? point.value : LLONG_MIN / 2) {
     if (cardinality) counts = plan(point.found ? point.value : LLONG_MIN / 2);
@@ -151,7 +151,7 @@ void postFirstSolution(Home home, const std::shared_ptr<const Mkp>& problem, con
   if (options.firstSolution.enabled && usable) rootSolution(home, x, f.point.x, profit, true);
   if (!f.cardinality || home.failed()) return;
   postCardinality(home, x, profit, problem, std::move(f.counts), subtree,
-                  options.cardinality.itemBranching ? &f.order : nullptr);
+                  options.cardinality.itemBranchingFor(problem->m) ? &f.order : nullptr);
 }
 
 }  // namespace twinsieve

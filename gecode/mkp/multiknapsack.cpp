@@ -39,17 +39,17 @@ namespace {
 // Refuses what the searches could not take (a negative budget would turn
 // into a huge unsigned one), as Gecode's post functions refuse a negative
 // count, and combinations whose parts contradict each other.
-void check(const MultiknapsackOptions& o, const MultiknapsackExperiments& e) {
+void check(const MultiknapsackOptions& o, const MultiknapsackExperiments& e, long long rows) {
   const MultiknapsackOptions::FirstSolution& f = o.firstSolution;
   for (long long v : std::initializer_list<long long>{
            o.nodeLp.step, o.nodeLp.maxRows, o.nodeLp.exactBudget, o.nodeLp.exactSize, o.refresh.step,
            o.refresh.count, f.lns.rounds, f.lns.free, f.lns.nodes, f.lds.discrepancies, f.lds.nodes,
            f.core.lps, f.core.size, f.core.nodes, f.core.flipCore, f.core.flips, f.core.flipNodes,
-           e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems})
+           o.cardinality.fromRows, e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems})
     if (v < 0) throw Int::OutOfLimits("twinsieve::multiknapsack");
   if ((o.refresh.step > 0) != (o.refresh.count > 0))
     throw MultiknapsackOptionsInconsistent("refresh.step and refresh.count: both 0 or both positive");
-  if (o.cardinality.itemBranching && !o.cardinality.enabled)
+  if (o.cardinality.itemBranching && !o.cardinality.enabledFor(rows))
     throw MultiknapsackOptionsInconsistent("cardinality.itemBranching needs cardinality.enabled");
   if (f.lns.rounds > 0 && f.lns.nodes == 0)
     throw MultiknapsackOptionsInconsistent(
@@ -81,7 +81,7 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   for (int v : p) Int::Limits::check(v, "twinsieve::multiknapsack");
   for (int v : w) Int::Limits::check(v, "twinsieve::multiknapsack");
   for (int v : b) Int::Limits::check(v, "twinsieve::multiknapsack");
-  check(options, experiments);
+  check(options, experiments, m);
   GECODE_POST;
 
   const MultiknapsackOptions::Model& model = options.model;
@@ -94,11 +94,12 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   lps.nodeLpStep = options.nodeLp.stepFor(m);
   lps.exactBudget = options.nodeLp.exactBudget;
   lps.exactSize = options.nodeLp.exactSize;
+  lps.countRowWithNodeLp = experiments.countRowWithNodeLp;
   if (lps.nodeLpStep == 0 || experiments.refreshWithNodeLp) {
     lps.refreshStep = options.refresh.step;
     lps.refreshCount = options.refresh.count;
   }
-  const bool cardinality = options.cardinality.enabled;
+  const bool cardinality = options.cardinality.enabledFor(m);
   // The count's subtrees post their node LP with or without the surrogate.
   const bool nodeLp = m > 0 && lps.nodeLpStep > 0 && (model.surrogate || cardinality);
   const bool rowPropagators = model.rowPropagators && (!nodeLp || options.nodeLp.rowPropagators);
@@ -110,7 +111,10 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   }
   if (!model.surrogate || m == 0) return;
 
-  postSurrogate(home, *problem, x, profit, rowPropagators);
+  // Below K = k the node LP holds a tighter row than the root's, and above
+  // it the count brancher comes first.
+  if (!cardinality || lps.nodeLpStep == 0 || experiments.surrogateWithCounts)
+    postSurrogate(home, *problem, x, profit, rowPropagators);
 
   // With the cardinality, the LPs come with sum x = k once K = k.
   if (lps.refreshStep > 0 && !cardinality && !home.failed())

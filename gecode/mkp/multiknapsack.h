@@ -90,10 +90,18 @@ struct MultiknapsackOptions {
   // which branches before those posted after this call.
   struct Cardinality {
     bool enabled = false;
+    // Problems of at least this many rows get it, and its item branching,
+    // whatever `enabled` and `itemBranching` say (0: only as they say). On
+    // ten rows the LP with sum x = k below K = k saves more nodes than the
+    // counts' subtrees repeat; on five it costs more than it saves.
+    int fromRows = 10;
+    bool byRows(long long rows) const { return fromRows > 0 && rows >= fromRows; }
+    bool enabledFor(long long rows) const { return enabled || byRows(rows); }
+    bool itemBranchingFor(long long rows) const { return itemBranching || byRows(rows); }
     // Branch on the items too, after K, by decreasing reduced cost of the LP
     // with sum x = k once K = k (multiknapsackOrder before), the profitable
     // value first. Branchers posted later find every item assigned. Needs
-    // enabled.
+    // the count branching (enabled, or fromRows on the problem's rows).
     bool itemBranching = false;
   } cardinality;
   // Before the search: a near-optimal solution (greedy by multiknapsackOrder

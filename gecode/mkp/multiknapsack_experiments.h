@@ -22,6 +22,12 @@ struct MultiknapsackExperiments {
   // the node LP.
   long long coreMinRows = 10;
   long long coreMaxItems = 1000;
+  // Below K = k, the count's row as a relaxation propagator beside the node
+  // LP too (the node LP's first solve there holds that row already).
+  bool countRowWithNodeLp = false;
+  // The root's surrogate row posted with the count branching and the node
+  // LP too (below K = k the node LP holds a tighter one).
+  bool surrogateWithCounts = false;
 };
 
 // multiknapsack with those knobs; the same checks, and more for them.

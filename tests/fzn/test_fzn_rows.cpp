@@ -251,9 +251,39 @@ TEST(FirstSolution, TheFinderKeepsTheModulesBudgetAndReportsAFeasibleProfit) {
     EXPECT_EQ(counts.mkpLnsNodes, defaults.firstSolution.lns.nodes);
     // The node LP and the cardinality as a C++ caller's defaults choose them.
     EXPECT_EQ(counts.mkpNodeLp, defaults.nodeLp.stepFor(m));
-    EXPECT_EQ(counts.mkpCardinality, defaults.cardinality.enabled ? 1 : 0);
+    EXPECT_EQ(counts.mkpCardinality, defaults.cardinality.enabledFor(m) ? 1 : 0);
     EXPECT_GE(counts.mkpLnsExplored, 0);
     EXPECT_TRUE(feasible.count(counts.mkpFirstProfit)) << counts.mkpFirstProfit;
+  }
+}
+
+// The count branching the finder asks of the multiknapsack: only under an
+// objective and its own item branching; by the rows with auto, on any rows
+// with true, never with false.
+TEST(FirstSolution, TheFinderCountsItemsByTheFlagTheObjectiveAndTheRows) {
+  struct Case {
+    int flag;  // -knapsack-cardinality: -1 auto, 1 true, 0 false
+    bool objective, branching;
+    int rows;
+    bool counts, byCountOrder;
+  };
+  const int many = twinsieve::MultiknapsackOptions().cardinality.fromRows;
+  const Case cases[] = {
+      {-1, true, true, many, true, true},      {-1, true, true, many - 1, false, false},
+      {-1, false, true, many, false, false},   {-1, true, false, many, false, false},
+      {1, true, true, 2, true, false},         {1, true, true, many, true, true},
+      {1, false, true, many, false, false},    {0, true, true, many, false, false},
+  };
+  for (const Case& c : cases) {
+    twinsieve::fzn::FinderOptions options;
+    options.cardinality = c.flag;
+    options.branching = c.branching;
+    const twinsieve::MultiknapsackOptions o =
+        twinsieve::fzn::multiknapsackOptions(options, c.rows, c.rows, c.objective, true, nullptr);
+    SCOPED_TRACE("flag " + std::to_string(c.flag) + " objective " + std::to_string(c.objective) +
+                 " branching " + std::to_string(c.branching) + " rows " + std::to_string(c.rows));
+    EXPECT_EQ(o.cardinality.enabledFor(c.rows), c.counts);
+    EXPECT_EQ(o.cardinality.enabledFor(c.rows) && o.cardinality.itemBranchingFor(c.rows), c.byCountOrder);
   }
 }
 #endif

@@ -162,11 +162,14 @@ using twinsieve::MultiknapsackOptions;
 // *Exact ones: NodeLp, CardinalityNodeLp and NodeLpFirst with the node LP's
 // exact check, given room to finish (the first two) or cut short at 3 moves.
 // The node LP's posts leave the per-row propagators out, but for
-// NodeLpExactRows: NodeLpExact with them kept.
+// NodeLpExactRows: NodeLpExact with them kept; CardinalityNodeLpExactRows:
+// CardinalityNodeLpExact with the count's row and the root's surrogate kept
+// beside the node LP.
 enum class Post {
   Linear, Rows, Full, Refresh, Cardinality, CardinalityRefresh, First, NodeLp, CardinalityNodeLp,
   NodeLpFirst, NodeLpFirstLns, NodeLpFirstLds, NodeLpExact, CardinalityNodeLpExact,
-  NodeLpFirstExact, NodeLpExactSized, CardinalityNodeLpExactSized, NodeLpExactRows
+  NodeLpFirstExact, NodeLpExactSized, CardinalityNodeLpExactSized, NodeLpExactRows,
+  CardinalityNodeLpExactRows
 };
 
 class Model : public Space {
@@ -185,6 +188,9 @@ class Model : public Space {
     options.model.surrogate = post != Post::Linear && post != Post::Rows;
     options.cardinality.enabled = post >= Post::Cardinality && post != Post::NodeLp && post != Post::NodeLpExact &&
                           post != Post::NodeLpExactSized && post != Post::NodeLpExactRows;
+    options.cardinality.fromRows = 0;  // the posts as named, whatever the rows
+    experiments.countRowWithNodeLp = experiments.surrogateWithCounts =
+        post == Post::CardinalityNodeLpExactRows;
     options.nodeLp.rowPropagators = post == Post::NodeLpExactRows;
     options.firstSolution.enabled = post == Post::First || post == Post::NodeLpFirst || post == Post::NodeLpFirstLns ||
                             post == Post::NodeLpFirstLds ||
@@ -536,6 +542,7 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExact, threshold), expected);
     ASSERT_EQ(solutions(in, Post::NodeLpExactSized, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExactSized, threshold), expected);
+    ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExactRows, threshold), expected);
     ASSERT_EQ(solutions(in, Post::NodeLpExactRows, threshold), expected);
     // LPs solved by threads that share nothing but the model.
     if (seed % 10 == 0) {
@@ -572,6 +579,8 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     ASSERT_EQ(optimum(in, Post::NodeLpExact, {}, 3), best);
     ASSERT_EQ(optimum(in, Post::NodeLpExactSized), best);
     ASSERT_EQ(optimum(in, Post::NodeLpExactRows, {}, 3), best);
+    ASSERT_EQ(optimum(in, Post::CardinalityNodeLpExact, {}, 3), best);
+    ASSERT_EQ(optimum(in, Post::CardinalityNodeLpExactRows, {}, 3), best);
     expectCbcOptimum(in, best);
   }
 }
@@ -707,7 +716,8 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
     SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + describe(in));
     for (Post post : {Post::Full, Post::Cardinality, Post::CardinalityRefresh, Post::First,
                       Post::NodeLpFirst, Post::NodeLpFirstLns, Post::NodeLpFirstLds, Post::NodeLpExact, Post::CardinalityNodeLpExact,
-                      Post::NodeLpFirstExact, Post::NodeLpExactSized, Post::CardinalityNodeLpExactSized})
+                      Post::NodeLpFirstExact, Post::NodeLpExactSized, Post::CardinalityNodeLpExactSized,
+                      Post::CardinalityNodeLpExactRows})
       ASSERT_EQ(optimum(in, post), best) << static_cast<int>(post);
     if (seed % 4 == 0) {
       // Counts, their rows, the first solution and the warm-started node LP
@@ -1096,11 +1106,14 @@ class GroupModel : public Space {
   BoolVarArray x;
   IntVar profit;
   PropagatorGroup group;
-  GroupModel(const Instance& in, const MultiknapsackOptions& options) : x(*this, static_cast<int>(in.n), 0, 1) {
+  GroupModel(const Instance& in, const MultiknapsackOptions& options,
+             const MultiknapsackExperiments& experiments)
+      : x(*this, static_cast<int>(in.n), 0, 1) {
     long long lo = 0, hi = 0;
     for (long long v : in.p) (v < 0 ? lo : hi) += v;
     profit = IntVar(*this, static_cast<int>(lo), static_cast<int>(hi));
-    twinsieve::multiknapsack((*this)(group), args(in.w), args(in.p), args(in.b), x, profit, options);
+    twinsieve::multiknapsack((*this)(group), args(in.w), args(in.p), args(in.b), x, profit, options,
+                             experiments);
     branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
   }
   GroupModel(GroupModel& o) : Space(o), group(o.group) {
@@ -1137,8 +1150,12 @@ void everyNodeInGroup(GroupModel& s, unsigned int& most, int depth = 0) {
 // posts during the search belong to the group the constraint was posted in.
 TEST(Multiknapsack, RowsPostedDuringSearchJoinTheGroup) {
   std::mt19937_64 rng(20261219);
-  // Refresh alone, counts with refresh, counts with the node LP.
+  // Refresh alone, counts with refresh, counts with the node LP (and the
+  // count's row beside it, so that a node below K = k holds more
+  // propagators than the root).
   for (int variant = 0; variant < 3; ++variant) {
+    MultiknapsackExperiments experiments;
+    experiments.countRowWithNodeLp = true;
     MultiknapsackOptions options;
     options.refresh = variant < 2 ? MultiknapsackOptions::Refresh{2, 3} : MultiknapsackOptions::Refresh{0, 0};
     options.cardinality.enabled = variant >= 1;
@@ -1147,7 +1164,7 @@ TEST(Multiknapsack, RowsPostedDuringSearchJoinTheGroup) {
     for (int k = 0; k < 20; ++k) {
       Instance in = randomInstance(rng, 9, 3);
       SCOPED_TRACE(describe(in));
-      GroupModel* root = new GroupModel(in, options);
+      GroupModel* root = new GroupModel(in, options, experiments);
       const unsigned int atRoot = root->status() == SS_FAILED ? 0 : root->propagators();
       unsigned int most = 0;
       everyNodeInGroup(*root, most);

@@ -49,6 +49,11 @@ TEST(MultiknapsackOptions, InconsistentCombinationsAreRefusedByName) {
       {"item branching without the cardinality",
        [](MultiknapsackOptions& o, MultiknapsackExperiments&) { o.cardinality.itemBranching = true; },
        "cardinality.itemBranching needs cardinality.enabled"},
+      {"item branching with the count branching by the rows",
+       [](MultiknapsackOptions& o, MultiknapsackExperiments&) {
+         o.cardinality.fromRows = 2;
+         o.cardinality.itemBranching = true;
+       }, ""},
       {"LNS rounds without nodes",
        [](MultiknapsackOptions& o, MultiknapsackExperiments&) { o.firstSolution.lns.nodes = 0; },
        "firstSolution.lns.rounds > 0 needs firstSolution.lns.nodes > 0"},
