@@ -16,7 +16,7 @@
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows] [--node-rows]
 //             [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET] [--count K] [--trace]
-//             [--lds DISCREPANCIES:NODES[:MIN:MAX]]
+//             [--lds DISCREPANCIES:NODES[:MIN:MAX]] [--branching ORDER]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -35,7 +35,11 @@
 // (MultiknapsackOptions::firstSolution.lds, on every size unless the range of items
 // MIN..MAX is given: MultiknapsackExperiments::ldsMinItems, ldsMaxItems; --lds 0:0 turns
 // it off); --count K posts sum x = K
-// in every variant (to study one count's subtree); --trace prints each solution the
+// in every variant (to study one count's subtree); --branching ORDER has
+// multiknapsack branch on the items itself (MultiknapsackOptions::branching:
+// none, efficiency, certain, uncertain, node-uncertain, node-certain,
+// node-pseudocost) before
+// the static order below, which then finds them assigned; --trace prints each solution the
 // search reports (value, nodes, seconds) on the standard error.
 // --part K/P solves only the instances k with k % P == K (to spread a run
 // over processes; the rows of the parts make up the full table). Prints a
@@ -82,6 +86,8 @@ twinsieve::MultiknapsackOptions::FirstSolution firstSearch;  // --lns ROUNDS:FRE
 twinsieve::MultiknapsackExperiments experiments;             // --lds ...:MIN:MAX
 int onlyCount = -1;                      // --count K: every variant with sum x = K posted
 bool traceSolutions = false;             // --trace: each solution's value, nodes and seconds on stderr
+twinsieve::MultiknapsackOptions::Branching::Order itemOrder =
+    twinsieve::MultiknapsackOptions::Branching::Order::None;  // --branching ORDER
 
 enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
 const int variantCount = 6;
@@ -128,6 +134,7 @@ class Model : public Space {
     options.cardinality.enabled = v == Variant::Cardinality;
     options.cardinality.itemBranching = options.cardinality.enabled && itemBranching;
     options.statistics = &first;
+    options.branching.order = itemOrder;
     // The LPs at the nodes only from the refresh variant on, both when asked.
     options.nodeLp.step = 0;
     options.nodeLp.maxRows = 0;
@@ -252,6 +259,16 @@ int main(int argc, char** argv) {
     else if (arg == "--count-order") itemBranching = true;
     else if (arg == "--count" && a + 1 < argc) onlyCount = std::atoi(argv[++a]);
     else if (arg == "--trace") traceSolutions = true;
+    else if (arg == "--branching" && a + 1 < argc) {
+      using Order = twinsieve::MultiknapsackOptions::Branching::Order;
+      const std::string name = argv[++a];
+      const char* names[] = {"none", "efficiency", "certain", "uncertain", "node-uncertain", "node-certain",
+                             "node-pseudocost"};
+      int k = 0;
+      while (k < 7 && name != names[k]) ++k;
+      if (k == 7) return 2;
+      itemOrder = static_cast<Order>(k);
+    }
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-rows") nodeRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
@@ -289,7 +306,7 @@ int main(int argc, char** argv) {
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
                            "[--node-lp STEP] [--no-rows] [--node-rows] [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET[:SIZE]] [--count K] "
-                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]]\n");
+                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]] [--branching ORDER]\n");
       return 2;
     }
   }

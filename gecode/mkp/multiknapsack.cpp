@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gecode/gecode.h"
+#include "gecode/mkp/branching.h"
 #include "gecode/mkp/cardinality_search.h"
 #include "gecode/mkp/first_solution.h"
 #include "gecode/mkp/item_order.h"
@@ -108,15 +109,26 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
     postFirstSolution(home, problem, x, profit, options, experiments, lps);
     if (home.failed()) return;
   }
-  if (!model.surrogate || m == 0) return;
+  using Order = MultiknapsackOptions::Branching::Order;
+  const Order order = options.branching.order;
+  if (!model.surrogate || m == 0) {
+    postItemBranching(home, x, problem, order, NodeLpLink());
+    return;
+  }
 
   postSurrogate(home, *problem, x, profit, rowPropagators);
 
   // With the cardinality, the LPs come with sum x = k once K = k.
   if (lps.refreshStep > 0 && !cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, problem, lps.refreshStep, lps.refreshCount);
-  if (lps.nodeLpStep > 0 && !cardinality && !home.failed())
-    postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize);
+  const bool rootNodeLp = lps.nodeLpStep > 0 && !cardinality;
+  const NodeLpLink link = rootNodeLp && (order == Order::NodeUncertain || order == Order::NodeCertain ||
+                                             order == Order::NodePseudoCost)
+                              ? NodeLpLink(home)
+                              : NodeLpLink();
+  if (rootNodeLp && !home.failed())
+    postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize, link);
+  postItemBranching(home, x, problem, order, link);
 }
 
 std::vector<int> multiknapsackOrder(const Gecode::IntArgs& w, const Gecode::IntArgs& p,

@@ -145,6 +145,22 @@ struct MultiknapsackOptions {
       int nodes = 400000;
     } lds;
   } firstSolution;
+  // The items branched on by multiknapsack itself, after the branchers of
+  // the first solution and the cardinality (whose own item branching, when
+  // on, leaves nothing to this one). None: the caller branches, e.g. in
+  // multiknapsackOrder. Efficiency: that order, 1 first. Certain and
+  // Uncertain: by the absolute reduced cost on the root LP's surrogate row,
+  // the items it is surest of first or last, each to its LP side first.
+  // NodeUncertain and NodeCertain: at every node the free item of the
+  // smallest or largest absolute reduced cost on the node LP's row (on the
+  // node's box; ties by efficiency), its LP side first. NodePseudoCost: of
+  // the free items basic in the node LP, the one whose bound drops most on
+  // both sides so far (the product of its mean drops). The node orders
+  // branch by efficiency where no node LP is posted or it has no row yet.
+  struct Branching {
+    enum class Order { None, Efficiency, Certain, Uncertain, NodeUncertain, NodeCertain, NodePseudoCost };
+    Order order = Order::None;
+  } branching;
   // When not null, filled in by the first solution's searches at posting.
   MultiknapsackStatistics* statistics = nullptr;
   // Asked at every node of the first solution's searches: true ends them
