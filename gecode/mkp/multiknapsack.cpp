@@ -46,7 +46,7 @@ void check(const MultiknapsackOptions& o, const MultiknapsackExperiments& e) {
            o.nodeLp.step, o.nodeLp.maxRows, o.nodeLp.exactBudget, o.nodeLp.exactSize, o.refresh.step,
            o.refresh.count, f.lns.rounds, f.lns.free, f.lns.nodes, f.lds.discrepancies, f.lds.nodes,
            f.core.lps, f.core.size, f.core.nodes, f.core.flipCore, f.core.flips, f.core.flipNodes,
-           e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems})
+           e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems, e.nodeOrderMinRows})
     if (v < 0) throw Int::OutOfLimits("twinsieve::multiknapsack");
   if ((o.refresh.step > 0) != (o.refresh.count > 0))
     throw MultiknapsackOptionsInconsistent("refresh.step and refresh.count: both 0 or both positive");
@@ -122,8 +122,9 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   if (lps.refreshStep > 0 && !cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, problem, lps.refreshStep, lps.refreshCount);
   const bool rootNodeLp = lps.nodeLpStep > 0 && !cardinality;
-  const NodeLpLink link = rootNodeLp && (order == Order::NodeUncertain || order == Order::NodeCertain ||
-                                             order == Order::NodePseudoCost)
+  const bool nodeOrder =
+      order == Order::NodeUncertain || order == Order::NodeCertain || order == Order::NodePseudoCost;
+  const NodeLpLink link = rootNodeLp && nodeOrder && m >= experiments.nodeOrderMinRows
                               ? NodeLpLink(home)
                               : NodeLpLink();
   if (rootNodeLp && !home.failed())

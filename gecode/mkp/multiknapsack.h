@@ -156,7 +156,10 @@ struct MultiknapsackOptions {
   // node's box; ties by efficiency), its LP side first. NodePseudoCost: of
   // the free items basic in the node LP, the one whose bound drops most on
   // both sides so far (the product of its mean drops). The node orders
-  // branch by efficiency where no node LP is posted or it has no row yet.
+  // branch by efficiency where no node LP is posted (with the cardinality,
+  // too) or it has no row yet, and on problems of fewer than 10 rows, where
+  // the first solution is seldom the optimum and the efficiency order's
+  // dive finds it sooner.
   struct Branching {
     enum class Order { None, Efficiency, Certain, Uncertain, NodeUncertain, NodeCertain, NodePseudoCost };
     Order order = Order::None;

@@ -16,10 +16,12 @@
 
 #include "bench/gen/mknap.h"
 #include "gecode/gecode.h"
+#include "gecode/mkp/multiknapsack_experiments.h"
 
 namespace {
 
 using namespace Gecode;
+using twinsieve::MultiknapsackExperiments;
 using twinsieve::MultiknapsackOptions;
 using Order = MultiknapsackOptions::Branching::Order;
 
@@ -29,14 +31,18 @@ class Model : public IntMaximizeSpace {
  public:
   BoolVarArray x;
   IntVar profit;
-  Model(const mknap::Problem& pr, Order order) : x(*this, static_cast<int>(pr.n), 0, 1) {
+  // minRows: MultiknapsackExperiments::nodeOrderMinRows.
+  Model(const mknap::Problem& pr, Order order, long long minRows = 0)
+      : x(*this, static_cast<int>(pr.n), 0, 1) {
     long long total = 0;
     for (long long q : pr.profit) total += std::max(0LL, q);
     profit = IntVar(*this, 0, static_cast<int>(total));
     MultiknapsackOptions options;
     options.branching.order = order;
+    MultiknapsackExperiments experiments;
+    experiments.nodeOrderMinRows = minRows;
     twinsieve::multiknapsack(*this, args(pr.weight), args(pr.profit), args(pr.capacity), x, profit,
-                             options);
+                             options, experiments);
   }
   Model(Model& o) : IntMaximizeSpace(o) {
     x.update(*this, o.x);
@@ -51,8 +57,8 @@ struct Proof {
   unsigned long nodes = 0;
 };
 
-Proof prove(const mknap::Problem& pr, Order order) {
-  Model* root = new Model(pr, order);
+Proof prove(const mknap::Problem& pr, Order order, long long minRows = 0) {
+  Model* root = new Model(pr, order, minRows);
   BAB<Model> bab(root);
   delete root;
   Proof out;
@@ -67,6 +73,8 @@ Proof prove(const mknap::Problem& pr, Order order) {
 // Every order proves the same optimum. Where the node LP held no row, a
 // node order would branch as the efficiency order does, node for node: the
 // trees differ on these problems only because the brancher reads the row.
+// Below the rows that the node orders ask for by default, they branch by
+// efficiency.
 TEST(MkpBranching, NodeOrdersReadTheNodeLpAndKeepTheOptimum) {
   struct Case {
     long long n, m;
@@ -85,7 +93,11 @@ TEST(MkpBranching, NodeOrdersReadTheNodeLpAndKeepTheOptimum) {
                         Order::NodePseudoCost}) {
       const Proof p = prove(pr, order);
       EXPECT_EQ(p.best, efficiency.best) << static_cast<int>(order);
-      if (order >= Order::NodeUncertain) differing += p.nodes != efficiency.nodes;
+      if (order < Order::NodeUncertain) continue;
+      differing += p.nodes != efficiency.nodes;
+      if (c.m < MultiknapsackExperiments().nodeOrderMinRows) {
+        EXPECT_EQ(prove(pr, order, MultiknapsackExperiments().nodeOrderMinRows).nodes, efficiency.nodes);
+      }
     }
   }
   EXPECT_EQ(differing, 12);
