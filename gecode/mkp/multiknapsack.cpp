@@ -112,7 +112,7 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   using Order = MultiknapsackOptions::Branching::Order;
   const Order order = options.branching.order;
   if (!model.surrogate || m == 0) {
-    postItemBranching(home, x, problem, order, NodeLpLink());
+    postItemBranching(home, x, profit, problem, order, NodeLpLink());
     return;
   }
 
@@ -129,7 +129,7 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
                               : NodeLpLink();
   if (rootNodeLp && !home.failed())
     postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize, link);
-  postItemBranching(home, x, problem, order, link);
+  postItemBranching(home, x, profit, problem, order, link);
 }
 
 std::vector<int> multiknapsackOrder(const Gecode::IntArgs& w, const Gecode::IntArgs& p,
