@@ -10,7 +10,10 @@
 // ones (bench/gen/mknap.h). Per solve: best value at the limit, time to it,
 // time to the proof of optimality (or "no"), nodes. Also the surrogate row's
 // root bound against the LP bound. Every variant branches on the items in the
-// same static order (decreasing profit per unit of surrogate weight), 1 first.
+// same static order (decreasing profit per unit of surrogate weight), 1 first,
+// after multiknapsack's own item branching (MultiknapsackOptions::branching,
+// --branching; by default pseudo-costs where the node LP is posted on ten
+// rows or more).
 //
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
@@ -37,8 +40,8 @@
 // it off); --count K posts sum x = K
 // in every variant (to study one count's subtree); --branching ORDER has
 // multiknapsack branch on the items itself (MultiknapsackOptions::branching:
-// none, efficiency, certain, uncertain, node-uncertain, node-certain,
-// node-pseudocost) before
+// none, auto (the default), efficiency, certain, uncertain, node-uncertain,
+// node-certain, node-pseudocost) before
 // the static order below, which then finds them assigned; --trace prints each solution the
 // search reports (value, nodes, seconds) on the standard error.
 // --part K/P solves only the instances k with k % P == K (to spread a run
@@ -87,7 +90,7 @@ twinsieve::MultiknapsackExperiments experiments;             // --lds ...:MIN:MA
 int onlyCount = -1;                      // --count K: every variant with sum x = K posted
 bool traceSolutions = false;             // --trace: each solution's value, nodes and seconds on stderr
 twinsieve::MultiknapsackOptions::Branching::Order itemOrder =
-    twinsieve::MultiknapsackOptions::Branching::Order::None;  // --branching ORDER
+    twinsieve::MultiknapsackOptions::Branching::Order::Auto;  // --branching ORDER
 
 enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
 const int variantCount = 6;
@@ -262,11 +265,11 @@ int main(int argc, char** argv) {
     else if (arg == "--branching" && a + 1 < argc) {
       using Order = twinsieve::MultiknapsackOptions::Branching::Order;
       const std::string name = argv[++a];
-      const char* names[] = {"none", "efficiency", "certain", "uncertain", "node-uncertain", "node-certain",
-                             "node-pseudocost"};
+      const char* names[] = {"none", "auto", "efficiency", "certain", "uncertain", "node-uncertain",
+                             "node-certain", "node-pseudocost"};
       int k = 0;
-      while (k < 7 && name != names[k]) ++k;
-      if (k == 7) return 2;
+      while (k < 8 && name != names[k]) ++k;
+      if (k == 8) return 2;
       itemOrder = static_cast<Order>(k);
     }
     else if (arg == "--no-rows") noRows = true;

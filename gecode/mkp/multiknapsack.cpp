@@ -110,7 +110,10 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
     if (home.failed()) return;
   }
   using Order = MultiknapsackOptions::Branching::Order;
-  const Order order = options.branching.order;
+  const bool rootNodeLp = lps.nodeLpStep > 0 && !cardinality && model.surrogate && m > 0;
+  const bool linked = rootNodeLp && m >= experiments.nodeOrderMinRows;
+  Order order = options.branching.order;
+  if (order == Order::Auto) order = linked ? Order::NodePseudoCost : Order::None;
   if (!model.surrogate || m == 0) {
     postItemBranching(home, x, profit, problem, order, NodeLpLink());
     return;
@@ -121,12 +124,9 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   // With the cardinality, the LPs come with sum x = k once K = k.
   if (lps.refreshStep > 0 && !cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, problem, lps.refreshStep, lps.refreshCount);
-  const bool rootNodeLp = lps.nodeLpStep > 0 && !cardinality;
   const bool nodeOrder =
       order == Order::NodeUncertain || order == Order::NodeCertain || order == Order::NodePseudoCost;
-  const NodeLpLink link = rootNodeLp && nodeOrder && m >= experiments.nodeOrderMinRows
-                              ? NodeLpLink(home)
-                              : NodeLpLink();
+  const NodeLpLink link = linked && nodeOrder ? NodeLpLink(home) : NodeLpLink();
   if (rootNodeLp && !home.failed())
     postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize, link);
   postItemBranching(home, x, profit, problem, order, link);

@@ -148,7 +148,10 @@ struct MultiknapsackOptions {
   // The items branched on by multiknapsack itself, after the branchers of
   // the first solution and the cardinality (whose own item branching, when
   // on, leaves nothing to this one). None: the caller branches, e.g. in
-  // multiknapsackOrder. Efficiency: that order, 1 first. Certain and
+  // multiknapsackOrder; branchers posted after this one find every item
+  // assigned. Auto: NodePseudoCost where the node LP is posted without the
+  // cardinality on 10 rows or more, where it proves with half the nodes of
+  // the efficiency order, else None. Efficiency: multiknapsackOrder, 1 first. Certain and
   // Uncertain: by the absolute reduced cost on the root LP's surrogate row,
   // the items it is surest of first or last, each to its LP side first.
   // NodeUncertain and NodeCertain: at every node the free item of the
@@ -161,8 +164,10 @@ struct MultiknapsackOptions {
   // the first solution is seldom the optimum and the efficiency order's
   // dive finds it sooner.
   struct Branching {
-    enum class Order { None, Efficiency, Certain, Uncertain, NodeUncertain, NodeCertain, NodePseudoCost };
-    Order order = Order::None;
+    enum class Order {
+      None, Auto, Efficiency, Certain, Uncertain, NodeUncertain, NodeCertain, NodePseudoCost
+    };
+    Order order = Order::Auto;
   } branching;
   // When not null, filled in by the first solution's searches at posting.
   MultiknapsackStatistics* statistics = nullptr;

@@ -149,7 +149,7 @@ using twinsieve::MultiknapsackExperiments;
 using twinsieve::MultiknapsackOptions;
 using Order = MultiknapsackOptions::Branching::Order;
 // multiknapsack's own item branchings, before the model's.
-const Order itemOrders[] = {Order::Efficiency, Order::Certain, Order::Uncertain,
+const Order itemOrders[] = {Order::Auto, Order::Efficiency, Order::Certain, Order::Uncertain,
                             Order::NodeUncertain, Order::NodeCertain, Order::NodePseudoCost};
 
 // Full + refresh: the LP solved again every second assignment, three times a
