@@ -46,7 +46,8 @@ void check(const MultiknapsackOptions& o, const MultiknapsackExperiments& e) {
            o.nodeLp.step, o.nodeLp.maxRows, o.nodeLp.exactBudget, o.nodeLp.exactSize, o.refresh.step,
            o.refresh.count, f.lns.rounds, f.lns.free, f.lns.nodes, f.lds.discrepancies, f.lds.nodes,
            f.core.lps, f.core.size, f.core.nodes, f.core.flipCore, f.core.flips, f.core.flipNodes,
-           e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems, e.nodeOrderMinRows})
+           e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems, e.nodeOrderMinRows,
+           e.nodeOrderMaxItems})
     if (v < 0) throw Int::OutOfLimits("twinsieve::multiknapsack");
   if ((o.refresh.step > 0) != (o.refresh.count > 0))
     throw MultiknapsackOptionsInconsistent("refresh.step and refresh.count: both 0 or both positive");
@@ -111,9 +112,11 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   }
   using Order = MultiknapsackOptions::Branching::Order;
   const bool rootNodeLp = lps.nodeLpStep > 0 && !cardinality && model.surrogate && m > 0;
-  const bool linked = rootNodeLp && m >= experiments.nodeOrderMinRows;
   Order order = options.branching.order;
-  if (order == Order::Auto) order = linked ? Order::NodePseudoCost : Order::None;
+  if (order == Order::Auto)
+    order = rootNodeLp && m >= experiments.nodeOrderMinRows && n <= experiments.nodeOrderMaxItems
+                ? Order::NodePseudoCost
+                : Order::None;
   if (!model.surrogate || m == 0) {
     postItemBranching(home, x, profit, problem, order, NodeLpLink());
     return;
@@ -126,7 +129,7 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
     postSurrogateRefresh(home, x, profit, problem, lps.refreshStep, lps.refreshCount);
   const bool nodeOrder =
       order == Order::NodeUncertain || order == Order::NodeCertain || order == Order::NodePseudoCost;
-  const NodeLpLink link = linked && nodeOrder ? NodeLpLink(home) : NodeLpLink();
+  const NodeLpLink link = rootNodeLp && nodeOrder ? NodeLpLink(home) : NodeLpLink();
   if (rootNodeLp && !home.failed())
     postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize, link);
   postItemBranching(home, x, profit, problem, order, link);

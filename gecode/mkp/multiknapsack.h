@@ -150,8 +150,9 @@ struct MultiknapsackOptions {
   // on, leaves nothing to this one). None: the caller branches, e.g. in
   // multiknapsackOrder; branchers posted after this one find every item
   // assigned. Auto: NodePseudoCost where the node LP is posted without the
-  // cardinality on 10 rows or more, where it proves with half the nodes of
-  // the efficiency order, else None. Efficiency: multiknapsackOrder, 1 first. Certain and
+  // cardinality, on problems of 10 rows or more and at most 200 items, where
+  // the first solution is mostly the optimum and the proof takes half the
+  // nodes of the efficiency order; else None. Efficiency: multiknapsackOrder, 1 first. Certain and
   // Uncertain: by the absolute reduced cost on the root LP's surrogate row,
   // the items it is surest of first or last, each to its LP side first.
   // NodeUncertain and NodeCertain: at every node the free item of the
@@ -160,9 +161,7 @@ struct MultiknapsackOptions {
   // the free items basic in the node LP, the one whose bound drops most on
   // both sides so far (the product of its mean drops). The node orders
   // branch by efficiency where no node LP is posted (with the cardinality,
-  // too) or it has no row yet, and on problems of fewer than 10 rows, where
-  // the first solution is seldom the optimum and the efficiency order's
-  // dive finds it sooner.
+  // too), it has no row yet or no free item is basic.
   struct Branching {
     enum class Order {
       None, Auto, Efficiency, Certain, Uncertain, NodeUncertain, NodeCertain, NodePseudoCost

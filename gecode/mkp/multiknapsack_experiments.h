@@ -22,10 +22,10 @@ struct MultiknapsackExperiments {
   // the node LP.
   long long coreMinRows = 10;
   long long coreMaxItems = 1000;
-  // The node orders of MultiknapsackOptions::branching read the node LP on
-  // problems of nodeOrderMinRows rows or more only, and branch by
-  // efficiency below.
+  // MultiknapsackOptions::branching's Auto is NodePseudoCost on problems of
+  // nodeOrderMinRows rows or more and at most nodeOrderMaxItems items.
   long long nodeOrderMinRows = 10;
+  long long nodeOrderMaxItems = 200;
 };
 
 // multiknapsack with those knobs; the same checks, and more for them.

@@ -31,7 +31,8 @@ class Model : public IntMaximizeSpace {
  public:
   BoolVarArray x;
   IntVar profit;
-  // minRows: MultiknapsackExperiments::nodeOrderMinRows.
+  // minRows: MultiknapsackExperiments::nodeOrderMinRows. The caller's
+  // branching comes after multiknapsack's, for the items it leaves.
   Model(const mknap::Problem& pr, Order order, long long minRows = 0)
       : x(*this, static_cast<int>(pr.n), 0, 1) {
     long long total = 0;
@@ -43,6 +44,7 @@ class Model : public IntMaximizeSpace {
     experiments.nodeOrderMinRows = minRows;
     twinsieve::multiknapsack(*this, args(pr.weight), args(pr.profit), args(pr.capacity), x, profit,
                              options, experiments);
+    branch(*this, x, BOOL_VAR_NONE(), BOOL_VAL_MAX());
   }
   Model(Model& o) : IntMaximizeSpace(o) {
     x.update(*this, o.x);
@@ -73,8 +75,7 @@ Proof prove(const mknap::Problem& pr, Order order, long long minRows = 0) {
 // Every order proves the same optimum. Where the node LP held no row, a
 // node order would branch as the efficiency order does, node for node: the
 // trees differ on these problems only because the brancher reads the row.
-// Below the rows that the node orders ask for by default, they branch by
-// efficiency.
+// Auto is the pseudo-costs' search on ten rows and the caller's below.
 TEST(MkpBranching, NodeOrdersReadTheNodeLpAndKeepTheOptimum) {
   struct Case {
     long long n, m;
@@ -95,9 +96,10 @@ TEST(MkpBranching, NodeOrdersReadTheNodeLpAndKeepTheOptimum) {
       EXPECT_EQ(p.best, efficiency.best) << static_cast<int>(order);
       if (order < Order::NodeUncertain) continue;
       differing += p.nodes != efficiency.nodes;
-      if (c.m < MultiknapsackExperiments().nodeOrderMinRows) {
-        EXPECT_EQ(prove(pr, order, MultiknapsackExperiments().nodeOrderMinRows).nodes, efficiency.nodes);
-      }
+      if (order != Order::NodePseudoCost) continue;
+      const Proof automatic = prove(pr, Order::Auto, MultiknapsackExperiments().nodeOrderMinRows);
+      EXPECT_EQ(automatic.best, efficiency.best);
+      EXPECT_EQ(automatic.nodes, c.m >= 10 ? p.nodes : prove(pr, Order::None).nodes);
     }
   }
   EXPECT_EQ(differing, 12);

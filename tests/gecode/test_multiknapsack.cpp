@@ -214,7 +214,7 @@ class Model : public Space {
     options.cardinality.itemBranching = post == Post::CardinalityRefresh;
     options.refresh = {0, 0};
     options.branching.order = items;
-    experiments.nodeOrderMinRows = 0;  // the node orders on these few rows too
+    experiments.nodeOrderMinRows = 0;  // Auto's pseudo-costs on these few rows too
     if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First)
       options.refresh = {2, 3};
     twinsieve::multiknapsack(*this, args(in.w), args(in.p), args(in.b), x, profit, options,
