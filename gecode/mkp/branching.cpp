@@ -22,12 +22,7 @@ namespace {
 
 // What the branchings by pseudo-cost have seen, shared by every space of
 // one search (and its threads): per item and side (0: x = 0, 1: x = 1), the
-// drops of the node LP's bound from a node to its child on that side. A
-// branch counts as cut off, its drop the whole gap over profit.min, until
-// its child reaches a choice of its own and settles the drop it saw: a
-// side that fails at once is the best kind to branch on, and no choice
-// ever sees it. (A commit replayed by recomputation counts once more as cut
-// off; the measurements below were taken with that noise.)
+// drops of the node LP's bound from a node to its child on that side.
 class PseudoCosts {
   std::mutex lock;
   std::vector<double> sum[2];
@@ -42,17 +37,12 @@ class PseudoCosts {
       seen[s].assign(static_cast<std::size_t>(n), 0);
     }
   }
-  void open(int item, int side, double gap) {
+  void record(int item, int side, double drop) {
     std::lock_guard<std::mutex> hold(lock);
-    sum[side][static_cast<std::size_t>(item)] += gap;
+    sum[side][static_cast<std::size_t>(item)] += drop;
     ++seen[side][static_cast<std::size_t>(item)];
-    total[side] += gap;
+    total[side] += drop;
     ++all[side];
-  }
-  void settle(int item, int side, double gap, double drop) {
-    std::lock_guard<std::mutex> hold(lock);
-    sum[side][static_cast<std::size_t>(item)] += drop - gap;
-    total[side] += drop - gap;
   }
   // The product of the two sides' mean drops, each side never seen taken
   // at the mean over all items (1 before anything is seen).
@@ -84,7 +74,6 @@ class NodeBrancher : public Brancher {
 
  private:
   ViewArray<Int::BoolView> x;
-  Int::IntView profit;
   std::shared_ptr<const Mkp> problem;
   std::shared_ptr<const std::vector<int>> order;  // by efficiency
   std::shared_ptr<PseudoCosts> costs;             // with Rule::PseudoCost
@@ -93,9 +82,9 @@ class NodeBrancher : public Brancher {
   // order[0..start) are assigned on this path: assignments only grow.
   mutable int start = 0;
   // The alternative committed last in this space, whose bound drop the
-  // next choice settles (item -1: none).
+  // next choice records (item -1: none).
   int lastItem = -1, lastValue = 0;
-  double lastBound = 0, lastGap = 0;
+  double lastBound = 0;
 
   class ItemChoice : public Choice {
    public:
@@ -103,7 +92,7 @@ class NodeBrancher : public Brancher {
     // The node LP's bound where it was made, for the pseudo-costs; not
     // archived, so a rebuilt choice measures no drop.
     bool measured;
-    double bound, gap = 0;  // and its gap over profit.min
+    double bound;
     ItemChoice(const Brancher& b, int item0, int value0, bool measured0, double bound0)
         : Choice(b, 2), item(item0), value(value0), measured(measured0), bound(bound0) {}
     void archive(Archive& e) const override {
@@ -113,20 +102,17 @@ class NodeBrancher : public Brancher {
   };
 
  public:
-  NodeBrancher(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
-               std::shared_ptr<const Mkp> problem0,
+  NodeBrancher(Home home, ViewArray<Int::BoolView>& x0, std::shared_ptr<const Mkp> problem0,
                std::shared_ptr<const std::vector<int>> order0, const NodeLpLink& link0, Rule rule0)
-      : Brancher(home), x(x0), profit(profit0), problem(std::move(problem0)), order(std::move(order0)), link(link0),
+      : Brancher(home), x(x0), problem(std::move(problem0)), order(std::move(order0)), link(link0),
         rule(rule0) {
     if (rule == Rule::PseudoCost) costs = std::make_shared<PseudoCosts>(problem->n);
     home.notice(*this, AP_DISPOSE);
   }
   NodeBrancher(Space& home, NodeBrancher& o)
       : Brancher(home, o), problem(o.problem), order(o.order), costs(o.costs), rule(o.rule),
-        start(o.start), lastItem(o.lastItem), lastValue(o.lastValue), lastBound(o.lastBound),
-        lastGap(o.lastGap) {
+        start(o.start), lastItem(o.lastItem), lastValue(o.lastValue), lastBound(o.lastBound) {
     x.update(home, o.x);
-    profit.update(home, o.profit);
     link.update(home, o.link);
   }
   Actor* copy(Space& home) override { return new (home) NodeBrancher(home, *this); }
@@ -166,7 +152,7 @@ class NodeBrancher : public Brancher {
       for (std::size_t r = static_cast<std::size_t>(start); r < o.size(); ++r)
         if (!x[o[r]].assigned()) scaled += std::max<__int128>(0, reduced(o[r]));
       bound = static_cast<double>(scaled) / static_cast<double>(rd);
-      if (lastItem >= 0) costs->settle(lastItem, lastValue, lastGap, std::max(0.0, lastBound - bound));
+      if (lastItem >= 0) costs->record(lastItem, lastValue, std::max(0.0, lastBound - bound));
       lastItem = -1;
     }
     int best = -1;
@@ -189,9 +175,7 @@ class NodeBrancher : public Brancher {
     // The LP's side of y = x (or 1 - x where the weight is negative); the
     // critical item to the profitable side.
     const int y = reduced(best) >= 0 ? 1 : 0;
-    ItemChoice* made = new ItemChoice(*this, best, a[best] < 0 ? 1 - y : y, costs != nullptr, bound);
-    made->gap = std::max(0.0, bound - profit.min());
-    return made;
+    return new ItemChoice(*this, best, a[best] < 0 ? 1 - y : y, costs != nullptr, bound);
   }
   const Choice* choice(const Space&, Archive& e) override {
     int item, value;
@@ -201,10 +185,7 @@ class NodeBrancher : public Brancher {
   ExecStatus commit(Space& home, const Choice& c0, unsigned int alt) override {
     const ItemChoice& c = static_cast<const ItemChoice&>(c0);
     const int value = alt == 0 ? c.value : 1 - c.value;
-    if (c.measured) {
-      lastItem = c.item, lastValue = value, lastBound = c.bound, lastGap = c.gap;
-      costs->open(c.item, value, c.gap);
-    }
+    if (c.measured) lastItem = c.item, lastValue = value, lastBound = c.bound;
     return me_failed(x[c.item].eq(home, value)) ? ES_FAILED : ES_OK;
   }
   void print(const Space&, const Choice& c0, unsigned int alt, std::ostream& out) const override {
@@ -215,7 +196,7 @@ class NodeBrancher : public Brancher {
 
 }  // namespace
 
-void postItemBranching(Home home, const BoolVarArgs& x, IntVar profit, std::shared_ptr<const Mkp> problem,
+void postItemBranching(Home home, const BoolVarArgs& x, std::shared_ptr<const Mkp> problem,
                        MultiknapsackOptions::Branching::Order order, const NodeLpLink& link) {
   using Order = MultiknapsackOptions::Branching::Order;
   if (order == Order::None || home.failed()) return;
@@ -237,7 +218,7 @@ void postItemBranching(Home home, const BoolVarArgs& x, IntVar profit, std::shar
   const Rule rule = order == Order::NodeUncertain ? Rule::Smallest
                     : order == Order::NodeCertain ? Rule::Largest
                                                   : Rule::PseudoCost;
-  (void)new (home) NodeBrancher(home, xv, Int::IntView(profit), std::move(problem),
+  (void)new (home) NodeBrancher(home, xv, std::move(problem),
                                 std::make_shared<const std::vector<int>>(std::move(efficiency)), link, rule);
 }
 

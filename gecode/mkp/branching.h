@@ -18,7 +18,7 @@ namespace twinsieve {
 // Posts the brancher of `order` on x (nothing for None). The static orders
 // come from the LP on the box x has now; the node orders read `link`, and
 // branch by efficiency where it holds no row.
-void postItemBranching(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
+void postItemBranching(Gecode::Home home, const Gecode::BoolVarArgs& x,
                        std::shared_ptr<const Mkp> problem,
                        MultiknapsackOptions::Branching::Order order, const NodeLpLink& link);
 

@@ -118,7 +118,7 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
                 ? Order::NodePseudoCost
                 : Order::None;
   if (!model.surrogate || m == 0) {
-    postItemBranching(home, x, profit, problem, order, NodeLpLink());
+    postItemBranching(home, x, problem, order, NodeLpLink());
     return;
   }
 
@@ -132,7 +132,7 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   const NodeLpLink link = rootNodeLp && nodeOrder ? NodeLpLink(home) : NodeLpLink();
   if (rootNodeLp && !home.failed())
     postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize, link);
-  postItemBranching(home, x, profit, problem, order, link);
+  postItemBranching(home, x, problem, order, link);
 }
 
 std::vector<int> multiknapsackOrder(const Gecode::IntArgs& w, const Gecode::IntArgs& p,
