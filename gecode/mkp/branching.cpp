@@ -44,6 +44,16 @@ class PseudoCosts {
     total[side] += drop;
     ++all[side];
   }
+  // The side of the item whose bound dropped less so far, -1 while either
+  // side is unseen or they are even.
+  int gentler(int item) {
+    std::lock_guard<std::mutex> hold(lock);
+    const std::size_t j = static_cast<std::size_t>(item);
+    if (seen[0][j] == 0 || seen[1][j] == 0) return -1;
+    const double down = sum[0][j] / static_cast<double>(seen[0][j]);
+    const double up = sum[1][j] / static_cast<double>(seen[1][j]);
+    return down == up ? -1 : up < down ? 1 : 0;
+  }
   // The product of the two sides' mean drops, each side never seen taken
   // at the mean over all items (1 before anything is seen).
   double score(int item) {
@@ -172,8 +182,11 @@ class NodeBrancher : public Brancher {
       if (best < 0 || (rule == Rule::Smallest ? cost < bestCost : cost > bestCost)) best = j, bestCost = cost;
     }
     if (best < 0) best = o[static_cast<std::size_t>(start)];
-    // The LP's side of y = x (or 1 - x where the weight is negative); the
-    // critical item to the profitable side.
+    // By pseudo-cost, the side whose bound fell less first: the child that
+    // keeps more of the bound. Else the LP's side of y = x (or 1 - x where
+    // the weight is negative), the critical item to the profitable side.
+    const int side = costs ? costs->gentler(best) : -1;
+    if (side >= 0) return new ItemChoice(*this, best, side, true, bound);
     const int y = reduced(best) >= 0 ? 1 : 0;
     return new ItemChoice(*this, best, a[best] < 0 ? 1 - y : y, costs != nullptr, bound);
   }

@@ -159,7 +159,8 @@ struct MultiknapsackOptions {
   // smallest or largest absolute reduced cost on the node LP's row (on the
   // node's box; ties by efficiency), its LP side first. NodePseudoCost: of
   // the free items basic in the node LP, the one whose bound drops most on
-  // both sides so far (the product of its mean drops). The node orders
+  // both sides so far (the product of its mean drops), first to the side
+  // whose bound fell less (the LP's side while a side is unseen). The node orders
   // branch by efficiency where no node LP is posted (with the cardinality,
   // too), it has no row yet or no free item is basic.
   struct Branching {
