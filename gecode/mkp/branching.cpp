@@ -73,7 +73,8 @@ class PseudoCosts {
 // At every node, by the row the node LP holds, on the node's box: the free
 // item whose reduced cost there is smallest or largest in absolute value,
 // or (with pseudo-costs) among the free items basic in the row's LP the one
-// of the largest pseudo-cost score; to its LP side first. The reduced costs
+// of the largest pseudo-cost score; to its LP side first (by pseudo-cost,
+// once both sides were seen, to the one whose bound fell less). The reduced costs
 // are those of the row's Lagrangian at its critical ratio on the box, in
 // integers (scaled by the ratio's denominator), though here they only
 // choose. Ties go to the item first in the efficiency order, which also
