@@ -10,13 +10,17 @@
 // ones (bench/gen/mknap.h). Per solve: best value at the limit, time to it,
 // time to the proof of optimality (or "no"), nodes. Also the surrogate row's
 // root bound against the LP bound. Every variant branches on the items in the
-// same static order (decreasing profit per unit of surrogate weight), 1 first.
+// same static order (decreasing profit per unit of surrogate weight), 1 first,
+// after multiknapsack's own item branching (MultiknapsackOptions::branching,
+// --branching; by default pseudo-costs where the node LP is posted on ten
+// rows or more).
 //
 //   bench_mkp [--smoke] [--limit SECONDS] [--mknap1 FILE] [--part K/P]
 //             [--only mknap1|generated] [--variants 012345] [--refresh STEP:COUNT] [--no-cbc]
 //             [--class N:M:T:COUNT[:SEED]]... [--count-order] [--node-lp STEP] [--no-rows] [--node-rows]
 //             [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET] [--count K] [--trace]
 //             [--lds DISCREPANCIES:NODES[:MIN:MAX]] [--count-row] [--count-surrogate]
+//             [--branching ORDER]
 //
 // --class N:M:T:COUNT[:SEED] replaces the generated set by COUNT problems of N items,
 // M rows and tightness T (repeatable), seeds SEED, SEED + 1, ... when given (those of
@@ -35,7 +39,11 @@
 // (MultiknapsackOptions::firstSolution.lds, on every size unless the range of items
 // MIN..MAX is given: MultiknapsackExperiments::ldsMinItems, ldsMaxItems; --lds 0:0 turns
 // it off); --count K posts sum x = K
-// in every variant (to study one count's subtree); --trace prints each solution the
+// in every variant (to study one count's subtree); --branching ORDER has
+// multiknapsack branch on the items itself (MultiknapsackOptions::branching:
+// none, auto (the default), efficiency, certain, uncertain, node-uncertain,
+// node-certain, node-pseudocost) before the static order below, which then finds
+// them assigned; --trace prints each solution the
 // search reports (value, nodes, seconds) on the standard error; --count-row posts the
 // count's row beside the node LP below K = k too (MultiknapsackExperiments::countRowWithNodeLp),
 // --count-surrogate the root's surrogate row with the count branching and the node LP
@@ -86,6 +94,8 @@ twinsieve::MultiknapsackOptions::FirstSolution firstSearch;  // --lns ROUNDS:FRE
 twinsieve::MultiknapsackExperiments experiments;             // --lds ...:MIN:MAX
 int onlyCount = -1;                      // --count K: every variant with sum x = K posted
 bool traceSolutions = false;             // --trace: each solution's value, nodes and seconds on stderr
+twinsieve::MultiknapsackOptions::Branching::Order itemOrder =
+    twinsieve::MultiknapsackOptions::Branching::Order::Auto;  // --branching ORDER
 
 enum class Variant { Linear, Rows, Surrogate, Refresh, First, Cardinality };
 const int variantCount = 6;
@@ -133,6 +143,7 @@ class Model : public Space {
     options.cardinality.fromRows = 0;  // the variants as named, whatever the rows
     options.cardinality.itemBranching = options.cardinality.enabled && itemBranching;
     options.statistics = &first;
+    options.branching.order = itemOrder;
     // The LPs at the nodes only from the refresh variant on, both when asked.
     options.nodeLp.step = 0;
     options.nodeLp.maxRows = 0;
@@ -259,6 +270,16 @@ int main(int argc, char** argv) {
     else if (arg == "--trace") traceSolutions = true;
     else if (arg == "--count-row") experiments.countRowWithNodeLp = true;
     else if (arg == "--count-surrogate") experiments.surrogateWithCounts = true;
+    else if (arg == "--branching" && a + 1 < argc) {
+      using Order = twinsieve::MultiknapsackOptions::Branching::Order;
+      const std::string name = argv[++a];
+      const char* names[] = {"none", "auto", "efficiency", "certain", "uncertain", "node-uncertain",
+                             "node-certain", "node-pseudocost"};
+      int k = 0;
+      while (k < 8 && name != names[k]) ++k;
+      if (k == 8) return 2;
+      itemOrder = static_cast<Order>(k);
+    }
     else if (arg == "--no-rows") noRows = true;
     else if (arg == "--node-rows") nodeRows = true;
     else if (arg == "--node-lp" && a + 1 < argc) nodeLpStep = std::atoi(argv[++a]);
@@ -296,7 +317,8 @@ int main(int argc, char** argv) {
                            "[--part K/P] [--only mknap1|generated] [--variants 012345] "
                            "[--refresh STEP:COUNT] [--no-cbc] [--class N:M:T:COUNT[:SEED]]... [--count-order] "
                            "[--node-lp STEP] [--no-rows] [--node-rows] [--lns ROUNDS:FREE:NODES] [--core LPS:SIZE:NODES[:FLIPCORE:FLIPS:FLIPNODES[:MINROWS:MAXITEMS]]] [--node-exact BUDGET[:SIZE]] [--count K] "
-                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]] [--count-row] [--count-surrogate]\n");
+                           "[--trace] [--lds DISCREPANCIES:NODES[:MIN:MAX]] [--count-row] [--count-surrogate]\n"
+                           "         [--branching ORDER]\n");
       return 2;
     }
   }

@@ -12,6 +12,7 @@ if(CLP_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/mkp/cardinality.cpp        # counts of items and their rows
     ${CMAKE_CURRENT_LIST_DIR}/mkp/cardinality_search.cpp # K = sum x in the search
     ${CMAKE_CURRENT_LIST_DIR}/mkp/node_lp.cpp            # the LP solved again in the search
+    ${CMAKE_CURRENT_LIST_DIR}/mkp/branching.cpp          # the items branched by the LPs
     ${CMAKE_CURRENT_LIST_DIR}/mkp/refresh.cpp            # a few more surrogate rows on a path
     ${CMAKE_CURRENT_LIST_DIR}/mkp/heuristic.cpp          # the first solution
     ${CMAKE_CURRENT_LIST_DIR}/mkp/preproof.cpp           # the searches before the proof

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gecode/gecode.h"
+#include "gecode/mkp/branching.h"
 #include "gecode/mkp/cardinality_search.h"
 #include "gecode/mkp/first_solution.h"
 #include "gecode/mkp/item_order.h"
@@ -45,7 +46,8 @@ void check(const MultiknapsackOptions& o, const MultiknapsackExperiments& e, lon
            o.nodeLp.step, o.nodeLp.maxRows, o.nodeLp.exactBudget, o.nodeLp.exactSize, o.refresh.step,
            o.refresh.count, f.lns.rounds, f.lns.free, f.lns.nodes, f.lds.discrepancies, f.lds.nodes,
            f.core.lps, f.core.size, f.core.nodes, f.core.flipCore, f.core.flips, f.core.flipNodes,
-           o.cardinality.fromRows, e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems})
+           o.cardinality.fromRows, e.ldsMinItems, e.ldsMaxItems, e.coreMinRows, e.coreMaxItems,
+           e.nodeOrderMinRows, e.nodeOrderMaxItems})
     if (v < 0) throw Int::OutOfLimits("twinsieve::multiknapsack");
   if ((o.refresh.step > 0) != (o.refresh.count > 0))
     throw MultiknapsackOptionsInconsistent("refresh.step and refresh.count: both 0 or both positive");
@@ -109,7 +111,17 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
     postFirstSolution(home, problem, x, profit, options, experiments, lps);
     if (home.failed()) return;
   }
-  if (!model.surrogate || m == 0) return;
+  using Order = MultiknapsackOptions::Branching::Order;
+  const bool rootNodeLp = lps.nodeLpStep > 0 && !cardinality && model.surrogate && m > 0;
+  Order order = options.branching.order;
+  if (order == Order::Auto)
+    order = rootNodeLp && m >= experiments.nodeOrderMinRows && n <= experiments.nodeOrderMaxItems
+                ? Order::NodePseudoCost
+                : Order::None;
+  if (!model.surrogate || m == 0) {
+    postItemBranching(home, x, problem, order, NodeLpLink());
+    return;
+  }
 
   // Below K = k the node LP holds a tighter row than the root's, and above
   // it the count brancher comes first.
@@ -119,8 +131,12 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   // With the cardinality, the LPs come with sum x = k once K = k.
   if (lps.refreshStep > 0 && !cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, problem, lps.refreshStep, lps.refreshCount);
-  if (lps.nodeLpStep > 0 && !cardinality && !home.failed())
-    postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize);
+  const bool nodeOrder =
+      order == Order::NodeUncertain || order == Order::NodeCertain || order == Order::NodePseudoCost;
+  const NodeLpLink link = rootNodeLp && nodeOrder ? NodeLpLink(home) : NodeLpLink();
+  if (rootNodeLp && !home.failed())
+    postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize, link);
+  postItemBranching(home, x, problem, order, link);
 }
 
 std::vector<int> multiknapsackOrder(const Gecode::IntArgs& w, const Gecode::IntArgs& p,

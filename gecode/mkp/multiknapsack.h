@@ -153,6 +153,31 @@ struct MultiknapsackOptions {
       int nodes = 400000;
     } lds;
   } firstSolution;
+  // The items branched on by multiknapsack itself, after the branchers of
+  // the first solution and the cardinality (whose own item branching, when
+  // on, leaves nothing to this one). None: the caller branches, e.g. in
+  // multiknapsackOrder; branchers posted after this one find every item
+  // assigned. Auto: NodePseudoCost where the node LP is posted without the
+  // cardinality, on problems of 10 rows or more and at most 200 items,
+  // where the first solution is mostly the optimum and the proof takes half
+  // the nodes of the efficiency order; else None. Efficiency:
+  // multiknapsackOrder, 1 first. Certain and Uncertain: by the absolute
+  // reduced cost on the root LP's surrogate row, the items it is surest of
+  // first or last, each to its LP side first. NodeUncertain and
+  // NodeCertain: at every node the free item of the smallest or largest
+  // absolute reduced cost on the node LP's row (on the node's box; ties by
+  // efficiency), its LP side first. NodePseudoCost: of the free items basic
+  // in the node LP, the one whose bound drops most on both sides so far
+  // (the product of its mean drops), first to the side whose bound fell
+  // less (the LP's side while a side is unseen). The node orders branch by
+  // efficiency where no node LP is posted (with the cardinality, too), it
+  // has no row yet or no free item is basic.
+  struct Branching {
+    enum class Order {
+      None, Auto, Efficiency, Certain, Uncertain, NodeUncertain, NodeCertain, NodePseudoCost
+    };
+    Order order = Order::Auto;
+  } branching;
   // When not null, filled in by the first solution's searches at posting.
   MultiknapsackStatistics* statistics = nullptr;
   // Asked at every node of the first solution's searches: true ends them

@@ -28,6 +28,10 @@ struct MultiknapsackExperiments {
   // The root's surrogate row posted with the count branching and the node
   // LP too (below K = k the node LP holds a tighter one).
   bool surrogateWithCounts = false;
+  // MultiknapsackOptions::branching's Auto is NodePseudoCost on problems of
+  // nodeOrderMinRows rows or more and at most nodeOrderMaxItems items.
+  long long nodeOrderMinRows = 10;
+  long long nodeOrderMaxItems = 200;
 };
 
 // multiknapsack with those knobs; the same checks, and more for them.

@@ -22,17 +22,19 @@ using namespace Gecode;
 
 namespace {
 
-// One surrogate row a x <= c, immutable once built and shared by the spaces
-// below the node that built it, with the LP basis it came from (the warm
-// start of the next solve on the path) and its candidates for the critical
-// item: the items free where it was built of positive profit and weight
-// after complementing negative weights, by decreasing efficiency.
-struct HeldRow {
-  std::vector<long long> a;
-  long long c = 0;
-  std::vector<int> byEfficiency;
-  std::vector<unsigned char> basis;
-  bool fromBasis = false;  // the row's duals are those of `basis`
+// The link's object: the held row, as the propagator of its space holds it.
+class LinkedRow : public LocalObject {
+ public:
+  std::shared_ptr<const HeldRow> row;
+  explicit LinkedRow(Home home) : LocalObject(home) { home.notice(*this, AP_DISPOSE); }
+  // A clone's dispose notices follow the copies, as for every actor.
+  LinkedRow(Space& home, LinkedRow& o) : LocalObject(home, o), row(o.row) {}
+  Actor* copy(Space& home) override { return new (home) LinkedRow(home, *this); }
+  size_t dispose(Space& home) override {
+    home.ignore(*this, AP_DISPOSE);
+    row.~shared_ptr<const HeldRow>();
+    return sizeof(*this);
+  }
 };
 
 // Only the items free on the box it was built for are candidates: the row
@@ -275,6 +277,7 @@ class NodeLp : public Propagator {
   // assigned items: the subtree must shrink before a check can finish.
   int checkAt = 0;
   std::shared_ptr<const HeldRow> row;  // null until the first solve
+  NodeLpLink link;
 
   // Solves the LP on the node's box; false when its row proves the node
   // infeasible. The new row is held when it bounds the node at least as
@@ -297,10 +300,11 @@ class NodeLp : public Propagator {
  public:
   NodeLp(Home home, ViewArray<Int::BoolView>& x0, Int::IntView profit0,
          std::shared_ptr<const Mkp> problem0, int step0, long long countLo0, long long countHi0,
-         long long exactBudget0, long long exactSize0, const SharedArray<int>& checked0)
+         long long exactBudget0, long long exactSize0, const SharedArray<int>& checked0,
+         const NodeLpLink& link0)
       : Propagator(home), x(x0), profit(profit0), problem(std::move(problem0)), nextAt(0), step(step0),
         countLo(countLo0), countHi(countHi0), exactBudget(exactBudget0), exactSize(exactSize0),
-        checked(checked0) {
+        checked(checked0), link(link0) {
     x.subscribe(home, *this, Int::PC_BOOL_VAL);
     profit.subscribe(home, *this, Int::PC_INT_BND);
     home.notice(*this, AP_DISPOSE);
@@ -313,6 +317,7 @@ class NodeLp : public Propagator {
         row(o.row) {
     x.update(home, o.x);
     profit.update(home, o.profit);
+    link.update(home, o.link);
   }
   Propagator* copy(Space& home) override { return new (home) NodeLp(home, *this); }
   // After the rows' propagators: the LP and the filter see their fixpoint.
@@ -355,7 +360,9 @@ class NodeLp : public Propagator {
       const ExecStatus held = filter(home, -1);
       if (held != ES_FIX) return held;
     }
+    const HeldRow* before = row.get();
     if (!solve(box)) return ES_FAILED;
+    if (row.get() != before) link.hold(row);
     nextAt = assigned + step;
     // A trivial LP leaves the node without a row.
     return row ? filter(home, assigned) : ES_FIX;
@@ -386,19 +393,7 @@ class NodeLp : public Propagator {
     if (room < 0) return ES_FAILED;
     // A profit and a weight: their products take one 64-bit multiplication.
     long long rn = 0, rd = 1;
-    {
-      __int128 left = room;
-      for (int j : row->byEfficiency) {
-        if (x[j].assigned()) continue;
-        const long long aj = a[j] < 0 ? -a[j] : a[j];
-        if (aj > left) {
-          rn = a[j] < 0 ? -p[j] : p[j];
-          rd = aj;
-          break;
-        }
-        left -= aj;
-      }
-    }
+    criticalRatio(*row, p, x, room, rn, rd);
     // d_j * rd, item j's reduced cost on the row (complemented where a < 0).
     const auto reduced = [&](int j) {
       const bool flip = a[j] < 0;
@@ -469,8 +464,37 @@ class NodeLp : public Propagator {
 
 }  // namespace
 
+void criticalRatio(const HeldRow& row, const long long* p, const ViewArray<Int::BoolView>& x,
+                   __int128 room, long long& rn, long long& rd) {
+  const std::vector<long long>& a = row.a;
+  for (int j : row.byEfficiency) {
+    if (x[j].assigned()) continue;
+    const long long aj = a[j] < 0 ? -a[j] : a[j];
+    if (aj > room) {
+      rn = a[j] < 0 ? -p[j] : p[j];
+      rd = aj;
+      return;
+    }
+    room -= aj;
+  }
+}
+
+NodeLpLink::NodeLpLink(Home home) : LocalHandle(new (home) LinkedRow(home)) {}
+
+void NodeLpLink::update(Space& home, NodeLpLink& other) {
+  if (other.object() != nullptr) LocalHandle::update(home, other);
+}
+
+const HeldRow* NodeLpLink::row() const {
+  return object() == nullptr ? nullptr : static_cast<LinkedRow*>(object())->row.get();
+}
+
+void NodeLpLink::hold(std::shared_ptr<const HeldRow> row) {
+  if (object() != nullptr) static_cast<LinkedRow*>(object())->row = std::move(row);
+}
+
 void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, std::shared_ptr<const Mkp> problem,
-                int step, long long exactBudget, long long exactSize) {
+                int step, long long exactBudget, long long exactSize, const NodeLpLink& link) {
   const long long n = problem->n, m = problem->m;
   const std::vector<long long>&w = problem->w, &b = problem->b;
   long long countLo = 0, countHi = n;
@@ -489,7 +513,7 @@ void postNodeLp(Home home, const BoolVarArgs& x, IntVar profit, std::shared_ptr<
   for (std::size_t i = 0; i < checked.size(); ++i) rows[static_cast<int>(i)] = checked[i];
   ViewArray<Int::BoolView> xv(home, x);
   (void)new (home) NodeLp(home, xv, Int::IntView(profit), std::move(problem), step, countLo, countHi,
-                          exactBudget, exactSize, rows);
+                          exactBudget, exactSize, rows, link);
 }
 
 }  // namespace twinsieve

@@ -13,6 +13,10 @@ if(twinsieve_with_mkp)
   endif()
   gtest_discover_tests(test_multiknapsack DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 1200)
+  # multiknapsack's own item branching.
+  add_executable(test_mkp_branching ${CMAKE_CURRENT_LIST_DIR}/test_mkp_branching.cpp)
+  target_link_libraries(test_mkp_branching PRIVATE twinsieve_gecode GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(test_mkp_branching DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   # The options as multiknapsack checks them.
   add_executable(test_multiknapsack_options ${CMAKE_CURRENT_LIST_DIR}/test_multiknapsack_options.cpp)
   target_link_libraries(test_multiknapsack_options PRIVATE twinsieve_gecode GTest::gtest

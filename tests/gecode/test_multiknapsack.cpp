@@ -147,6 +147,10 @@ IntArgs args(const std::vector<long long>& v) {
 
 using twinsieve::MultiknapsackExperiments;
 using twinsieve::MultiknapsackOptions;
+using Order = MultiknapsackOptions::Branching::Order;
+// multiknapsack's own item branchings, before the model's.
+const Order itemOrders[] = {Order::Auto, Order::Efficiency, Order::Certain, Order::Uncertain,
+                            Order::NodeUncertain, Order::NodeCertain, Order::NodePseudoCost};
 
 // Full + refresh: the LP solved again every second assignment, three times a
 // path. Cardinality: full + K = sum x branched first with its per-count rows;
@@ -176,8 +180,10 @@ class Model : public Space {
  public:
   BoolVarArray x;
   IntVar profit;
-  // order: the branching order of the variables (empty: as given).
-  Model(const Instance& in, Post post, long long threshold, const std::vector<int>& order = {})
+  // order: the branching order of the variables (empty: as given), after
+  // multiknapsack's own branching by `items`.
+  Model(const Instance& in, Post post, long long threshold, const std::vector<int>& order = {},
+        Order items = Order::None)
       : x(*this, static_cast<int>(in.n), 0, 1) {
     long long lo = 0, hi = 0;
     for (long long v : in.p) (v < 0 ? lo : hi) += v;
@@ -213,6 +219,8 @@ class Model : public Space {
     options.nodeLp.maxRows = 0;
     options.cardinality.itemBranching = post == Post::CardinalityRefresh;
     options.refresh = {0, 0};
+    options.branching.order = items;
+    experiments.nodeOrderMinRows = 0;  // Auto's pseudo-costs on these few rows too
     if (post == Post::Refresh || post == Post::CardinalityRefresh || post == Post::First)
       options.refresh = {2, 3};
     twinsieve::multiknapsack(*this, args(in.w), args(in.p), args(in.b), x, profit, options,
@@ -239,9 +247,9 @@ class Model : public Space {
 // Every solution of the model with profit >= threshold; with threads > 1 by
 // twinsieve's parallel search, which must report each once and end complete.
 std::set<std::uint64_t> solutions(const Instance& in, Post post, long long threshold,
-                                  unsigned threads = 1) {
+                                  unsigned threads = 1, Order items = Order::None) {
   std::set<std::uint64_t> out;
-  Model* root = new Model(in, post, threshold);
+  Model* root = new Model(in, post, threshold, {}, items);
   if (root->status() == SS_FAILED) {
     delete root;
     return out;
@@ -273,8 +281,8 @@ std::set<std::uint64_t> solutions(const Instance& in, Post post, long long thres
 // twinsieve's parallel branch and bound, whose solutions must strictly
 // improve and whose search must end complete.
 long long optimum(const Instance& in, Post post, const std::vector<int>& order = {},
-                  unsigned threads = 1) {
-  Model* root = new Model(in, post, LLONG_MIN / 4, order);
+                  unsigned threads = 1, Order items = Order::None) {
+  Model* root = new Model(in, post, LLONG_MIN / 4, order, items);
   long long best = LLONG_MIN;
   if (threads > 1 && root->status() != SS_FAILED) {
     twinsieve::ParallelOptions options;
@@ -544,9 +552,12 @@ TEST(Multiknapsack, SolutionSetsEqualEnumeration) {
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExactSized, threshold), expected);
     ASSERT_EQ(solutions(in, Post::CardinalityNodeLpExactRows, threshold), expected);
     ASSERT_EQ(solutions(in, Post::NodeLpExactRows, threshold), expected);
+    for (Order items : itemOrders)
+      ASSERT_EQ(solutions(in, Post::NodeLpExact, threshold, 1, items), expected) << static_cast<int>(items);
     // LPs solved by threads that share nothing but the model.
     if (seed % 10 == 0) {
       ASSERT_EQ(solutions(in, Post::Refresh, threshold, 4), expected);
+      ASSERT_EQ(solutions(in, Post::NodeLpExact, threshold, 4, Order::NodeUncertain), expected);
     }
     if (seed % 4 == 0) {
       ASSERT_EQ(optimum(in, Post::Full), best);
@@ -581,6 +592,10 @@ TEST(Multiknapsack, OptimaEqualEnumerationAndCbc) {
     ASSERT_EQ(optimum(in, Post::NodeLpExactRows, {}, 3), best);
     ASSERT_EQ(optimum(in, Post::CardinalityNodeLpExact, {}, 3), best);
     ASSERT_EQ(optimum(in, Post::CardinalityNodeLpExactRows, {}, 3), best);
+    for (Order items : itemOrders) {
+      ASSERT_EQ(optimum(in, Post::NodeLpExact, {}, 1, items), best) << static_cast<int>(items);
+      ASSERT_EQ(optimum(in, Post::NodeLpExact, {}, 3, items), best) << static_cast<int>(items) << ", 3 threads";
+    }
     expectCbcOptimum(in, best);
   }
 }
@@ -725,6 +740,12 @@ TEST(Cardinality, OptimaEqualEnumerationAndCbc) {
       for (Post post : {Post::First, Post::NodeLpFirst, Post::NodeLpFirstExact})
         ASSERT_EQ(optimum(in, post, {}, 3), best) << static_cast<int>(post) << ", 3 threads";
     }
+    // The node orders below the first solution's brancher and beside the
+    // count branching (where they find no node LP of their own).
+    for (Post post : {Post::NodeLpFirstExact, Post::CardinalityNodeLpExact})
+      for (Order items : {Order::NodeUncertain, Order::NodeCertain, Order::NodePseudoCost})
+        ASSERT_EQ(optimum(in, post, {}, seed % 4 == 0 ? 3 : 1, items), best)
+            << static_cast<int>(post) << ", order " << static_cast<int>(items);
 #ifdef TWINSIEVE_HAVE_CBC_MODEL
     expectCbcOptimum(in, best);
 #endif
