@@ -29,11 +29,12 @@ class CardinalityPropagator : public Propagator {
   ViewArray<Int::BoolView> x;  // handed to the row it posts, not subscribed
   Int::IntView k, profit;
   std::shared_ptr<const Shared> shared;
+  NodeLpLink link;
 
  public:
   CardinalityPropagator(Home home, ViewArray<Int::BoolView>& x0, Int::IntView k0,
-                        Int::IntView profit0, std::shared_ptr<const Shared> s)
-      : Propagator(home), x(x0), k(k0), profit(profit0), shared(std::move(s)) {
+                        Int::IntView profit0, std::shared_ptr<const Shared> s, const NodeLpLink& link0)
+      : Propagator(home), x(x0), k(k0), profit(profit0), shared(std::move(s)), link(link0) {
     k.subscribe(home, *this, Int::PC_INT_DOM);
     profit.subscribe(home, *this, Int::PC_INT_BND);
     home.notice(*this, AP_DISPOSE);
@@ -43,6 +44,7 @@ class CardinalityPropagator : public Propagator {
     x.update(home, o.x);
     k.update(home, o.k);
     profit.update(home, o.profit);
+    link.update(home, o.link);
   }
   Propagator* copy(Space& home) override { return new (home) CardinalityPropagator(home, *this); }
   PropCost cost(const Space&, const ModEventDelta&) const override {
@@ -98,7 +100,7 @@ class CardinalityPropagator : public Propagator {
                              lps.refreshCount);
       if (lps.nodeLpStep > 0 && !home.failed())
         postNodeLp(home(*this), xa, IntVar(profit), counted, lps.nodeLpStep, lps.exactBudget,
-                   lps.exactSize);
+                   lps.exactSize, link);
       if (home.failed()) return ES_FAILED;
     }
     return home.ES_SUBSUMED(*this);
@@ -177,7 +179,8 @@ class ItemBrancher : public Brancher {
 
 void postCardinality(Home home, const BoolVarArgs& x, IntVar profit,
                      std::shared_ptr<const Mkp> problem, CardinalityPlan plan,
-                     const CountSubtree& subtree, const std::vector<int>* rootOrder) {
+                     const CountSubtree& subtree, const std::vector<int>* rootOrder,
+                     const NodeLpLink& link) {
   const int n = x.size();
   IntVar k(home, 0, n);
   linear(home, x, IRT_EQ, k);
@@ -188,7 +191,7 @@ void postCardinality(Home home, const BoolVarArgs& x, IntVar profit,
   shared->subtree = subtree;
   const std::vector<long long>& p = shared->problem->p;
   ViewArray<Int::BoolView> xv(home, x);
-  (void)new (home) CardinalityPropagator(home, xv, Int::IntView(k), Int::IntView(profit), shared);
+  (void)new (home) CardinalityPropagator(home, xv, Int::IntView(k), Int::IntView(profit), shared, link);
   if (home.failed()) return;
   std::shared_ptr<const Shared> order = shared;
   branch(home, k, INT_VAL([order](const Space&, IntVar v, int) {

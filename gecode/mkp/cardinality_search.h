@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gecode/mkp/cardinality.h"
+#include "gecode/mkp/node_lp.h"
 
 namespace twinsieve {
 
@@ -32,10 +33,12 @@ struct CountSubtree {
 // with sum x = k; and a brancher
 // on K that tries plan.order first.
 // With rootOrder, a brancher on the items too, after K: by reduced cost on
-// the row of K's count, by rootOrder while K is free.
+// the row of K's count, by rootOrder while K is free. The node LP below
+// K = k shows its rows to `link` (a brancher of the items reads them).
 void postCardinality(Gecode::Home home, const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
                      std::shared_ptr<const Mkp> problem, CardinalityPlan plan,
-                     const CountSubtree& subtree, const std::vector<int>* rootOrder);
+                     const CountSubtree& subtree, const std::vector<int>* rootOrder,
+                     const NodeLpLink& link = NodeLpLink());
 
 }  // namespace twinsieve
 

@@ -131,7 +131,8 @@ class FirstSolution {
 
 void postFirstSolution(Home home, const std::shared_ptr<const Mkp>& problem, const BoolVarArgs& x,
                        IntVar profit, const MultiknapsackOptions& options,
-                       const MultiknapsackExperiments& experiments, const CountSubtree& subtree) {
+                       const MultiknapsackExperiments& experiments, const CountSubtree& subtree,
+                       const NodeLpLink& link, bool countItems) {
   const Box box = Box::of(x);
   FirstSolution f(problem, box, profit.min(), options, experiments);
   // Without the first solution's brancher, the greedy's point only narrows
@@ -151,7 +152,7 @@ void postFirstSolution(Home home, const std::shared_ptr<const Mkp>& problem, con
   if (options.firstSolution.enabled && usable) rootSolution(home, x, f.point.x, profit, true);
   if (!f.cardinality || home.failed()) return;
   postCardinality(home, x, profit, problem, std::move(f.counts), subtree,
-                  options.cardinality.itemBranchingFor(problem->m) ? &f.order : nullptr);
+                  countItems ? &f.order : nullptr, link);
 }
 
 }  // namespace twinsieve

@@ -19,11 +19,13 @@ namespace twinsieve {
 // polish, the local search, polish, the discrepancy search, polish, in that
 // order, each from the best point so far, and rootSolution with the last
 // one. With options.cardinality: then postCardinality, its LPs below K = k
-// as `subtree` says. Ahead of every brancher the caller posts later.
+// as `subtree` says (their rows shown to `link`), with its item brancher
+// when countItems. Ahead of every brancher the caller posts later.
 void postFirstSolution(Gecode::Home home, const std::shared_ptr<const Mkp>& problem,
                        const Gecode::BoolVarArgs& x, Gecode::IntVar profit,
                        const MultiknapsackOptions& options,
-                       const MultiknapsackExperiments& experiments, const CountSubtree& subtree);
+                       const MultiknapsackExperiments& experiments, const CountSubtree& subtree,
+                       const NodeLpLink& link, bool countItems);
 
 }  // namespace twinsieve
 

@@ -107,17 +107,30 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   const bool rowPropagators = model.rowPropagators && (!nodeLp || options.nodeLp.rowPropagators);
   postRows(home, *problem, x, profit, model.sums, rowPropagators, ipl);
   if (home.failed()) return;
-  if (m > 0 && (cardinality || options.firstSolution.enabled)) {
-    postFirstSolution(home, problem, x, profit, options, experiments, lps);
-    if (home.failed()) return;
-  }
   using Order = MultiknapsackOptions::Branching::Order;
   const bool rootNodeLp = lps.nodeLpStep > 0 && !cardinality && model.surrogate && m > 0;
+  const bool countNodeLp = lps.nodeLpStep > 0 && cardinality && m > 0;
+  // The pseudo-costs need a first solution at the optimum or near it (they
+  // do not dive toward good points): on ten rows the core search gives one,
+  // and with the counts each count's LP holds the search near it too.
   Order order = options.branching.order;
   if (order == Order::Auto)
-    order = rootNodeLp && m >= experiments.nodeOrderMinRows && n <= experiments.nodeOrderMaxItems
+    order = m >= experiments.nodeOrderMinRows &&
+                    (countNodeLp || (rootNodeLp && n <= experiments.nodeOrderMaxItems))
                 ? Order::NodePseudoCost
                 : Order::None;
+  const bool nodeOrder =
+      order == Order::NodeUncertain || order == Order::NodeCertain || order == Order::NodePseudoCost;
+  // The node orders read the node LP's rows: the root's, or each count's
+  // below K = k. They replace the counts' own item order unless that was
+  // asked for.
+  const NodeLpLink link = nodeOrder && (rootNodeLp || countNodeLp) ? NodeLpLink(home) : NodeLpLink();
+  const bool countItems = options.cardinality.itemBranching ||
+                          (options.cardinality.itemBranchingFor(m) && !nodeOrder);
+  if (m > 0 && (cardinality || options.firstSolution.enabled)) {
+    postFirstSolution(home, problem, x, profit, options, experiments, lps, link, countItems);
+    if (home.failed()) return;
+  }
   if (!model.surrogate || m == 0) {
     postItemBranching(home, x, problem, order, NodeLpLink());
     return;
@@ -131,9 +144,6 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   // With the cardinality, the LPs come with sum x = k once K = k.
   if (lps.refreshStep > 0 && !cardinality && !home.failed())
     postSurrogateRefresh(home, x, profit, problem, lps.refreshStep, lps.refreshCount);
-  const bool nodeOrder =
-      order == Order::NodeUncertain || order == Order::NodeCertain || order == Order::NodePseudoCost;
-  const NodeLpLink link = rootNodeLp && nodeOrder ? NodeLpLink(home) : NodeLpLink();
   if (rootNodeLp && !home.failed())
     postNodeLp(home, x, profit, problem, lps.nodeLpStep, lps.exactBudget, lps.exactSize, link);
   postItemBranching(home, x, problem, order, link);

@@ -157,10 +157,11 @@ struct MultiknapsackOptions {
   // the first solution and the cardinality (whose own item branching, when
   // on, leaves nothing to this one). None: the caller branches, e.g. in
   // multiknapsackOrder; branchers posted after this one find every item
-  // assigned. Auto: NodePseudoCost where the node LP is posted without the
-  // cardinality, on problems of 10 rows or more and at most 200 items,
-  // where the first solution is mostly the optimum and the proof takes half
-  // the nodes of the efficiency order; else None. Efficiency:
+  // assigned. Auto: NodePseudoCost on problems of 10 rows or more where the
+  // node LP is posted: below each count with the cardinality (in place of
+  // the count's own item order, unless cardinality.itemBranching asks for
+  // it), and at the root without it on problems of at most 200 items, where
+  // the first solution is mostly the optimum; else None. Efficiency:
   // multiknapsackOrder, 1 first. Certain and Uncertain: by the absolute
   // reduced cost on the root LP's surrogate row, the items it is surest of
   // first or last, each to its LP side first. NodeUncertain and
@@ -170,8 +171,8 @@ struct MultiknapsackOptions {
   // in the node LP, the one whose bound drops most on both sides so far
   // (the product of its mean drops), first to the side whose bound fell
   // less (the LP's side while a side is unseen). The node orders branch by
-  // efficiency where no node LP is posted (with the cardinality, too), it
-  // has no row yet or no free item is basic.
+  // efficiency where no node LP is posted, it has no row yet or no free
+  // item is basic.
   struct Branching {
     enum class Order {
       None, Auto, Efficiency, Certain, Uncertain, NodeUncertain, NodeCertain, NodePseudoCost

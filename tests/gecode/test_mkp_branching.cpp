@@ -31,16 +31,18 @@ class Model : public IntMaximizeSpace {
  public:
   BoolVarArray x;
   IntVar profit;
-  // minRows: MultiknapsackExperiments::nodeOrderMinRows. The caller's
-  // branching comes after multiknapsack's, for the items it leaves.
-  Model(const mknap::Problem& pr, Order order, long long minRows = 0)
+  // minRows: MultiknapsackExperiments::nodeOrderMinRows; counts: the count
+  // branching, whose LPs below K = k the node orders read then. The
+  // caller's branching comes after multiknapsack's, for the items it leaves.
+  Model(const mknap::Problem& pr, Order order, long long minRows = 0, bool counts = false)
       : x(*this, static_cast<int>(pr.n), 0, 1) {
     long long total = 0;
     for (long long q : pr.profit) total += std::max(0LL, q);
     profit = IntVar(*this, 0, static_cast<int>(total));
     MultiknapsackOptions options;
     options.branching.order = order;
-    options.cardinality.fromRows = 0;  // the root's node LP, whatever the rows
+    options.cardinality.fromRows = 0;  // the counts as asked, whatever the rows
+    options.cardinality.enabled = counts;
     MultiknapsackExperiments experiments;
     experiments.nodeOrderMinRows = minRows;
     twinsieve::multiknapsack(*this, args(pr.weight), args(pr.profit), args(pr.capacity), x, profit,
@@ -60,8 +62,8 @@ struct Proof {
   unsigned long nodes = 0;
 };
 
-Proof prove(const mknap::Problem& pr, Order order, long long minRows = 0) {
-  Model* root = new Model(pr, order, minRows);
+Proof prove(const mknap::Problem& pr, Order order, long long minRows = 0, bool counts = false) {
+  Model* root = new Model(pr, order, minRows, counts);
   BAB<Model> bab(root);
   delete root;
   Proof out;
@@ -104,6 +106,29 @@ TEST(MkpBranching, NodeOrdersReadTheNodeLpAndKeepTheOptimum) {
     }
   }
   EXPECT_EQ(differing, 12);
+}
+
+// With the count branching the node orders read each count's LP below
+// K = k: the trees differ from the efficiency order's, the optima do not;
+// Auto on ten rows is the pseudo-costs' search there too.
+TEST(MkpBranching, NodeOrdersReadTheCountsLps) {
+  const mknap::Problem problems[] = {mknap::chuBeasley(30, 5, 0.25, 5), mknap::chuBeasley(40, 10, 0.5, 6)};
+  int differing = 0;
+  for (const mknap::Problem& pr : problems) {
+    SCOPED_TRACE("chuBeasley " + std::to_string(pr.n) + "x" + std::to_string(pr.m));
+    const Proof efficiency = prove(pr, Order::Efficiency, 0, true);
+    ASSERT_GT(efficiency.best, 0);
+    for (Order order : {Order::NodeUncertain, Order::NodeCertain, Order::NodePseudoCost}) {
+      const Proof p = prove(pr, order, 0, true);
+      EXPECT_EQ(p.best, efficiency.best) << static_cast<int>(order);
+      differing += p.nodes != efficiency.nodes;
+      if (order != Order::NodePseudoCost || pr.m < 10) continue;
+      const Proof automatic = prove(pr, Order::Auto, MultiknapsackExperiments().nodeOrderMinRows, true);
+      EXPECT_EQ(automatic.best, efficiency.best);
+      EXPECT_EQ(automatic.nodes, p.nodes);
+    }
+  }
+  EXPECT_EQ(differing, 6);
 }
 
 // A node order's choice archived and rebuilt (by a search in another
