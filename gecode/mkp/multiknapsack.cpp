@@ -125,8 +125,8 @@ void multiknapsack(Home home, const IntArgs& w, const IntArgs& p, const IntArgs&
   // below K = k. They replace the counts' own item order unless that was
   // asked for.
   const NodeLpLink link = nodeOrder && (rootNodeLp || countNodeLp) ? NodeLpLink(home) : NodeLpLink();
-  const bool countItems = options.cardinality.itemBranching ||
-                          (options.cardinality.itemBranchingFor(m) && !nodeOrder);
+  const bool countItems =
+      options.cardinality.itemBranching || (options.cardinality.byRows(m) && !nodeOrder);
   if (m > 0 && (cardinality || options.firstSolution.enabled)) {
     postFirstSolution(home, problem, x, profit, options, experiments, lps, link, countItems);
     if (home.failed()) return;
